@@ -1,0 +1,327 @@
+#include "engine/CaldrinAudioProcessor.h"
+
+#include "engine/DebugLog.h"
+#include "engine/ParameterLayout.h"
+#include "engine/SynthSound.h"
+#include "engine/SynthVoice.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double tailSeconds = 8.0;            // the longest release
+constexpr double masterRampSeconds = 0.02;
+constexpr float saturationDrive = 1.4f;
+constexpr float saturationCeiling = 0.85f;
+constexpr double defaultTempo = 120.0, minTempo = 30.0, maxTempo = 300.0;
+constexpr int midiChannels = 16;
+constexpr int centredPitchWheel = 8192;
+constexpr juce::uint32 xmlStateMagic = 0x21324356; // JUCE's binary XML envelope ("VC2!")
+constexpr int stateHeaderBytes = 8;
+
+// JUCE's binary XML envelope: magic, length, UTF-8 text. Anything that is not exactly that,
+// including text that is not valid UTF-8, gives null.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
+        return nullptr;
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return nullptr;
+
+    const int textBytes = juce::jmin ((int) length, sizeInBytes - stateHeaderBytes);
+    const auto* text = bytes + stateHeaderBytes;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+}
+
+// The saved preset index as JUCE reads an integer from text (leading blanks, a sign, digits up to
+// the first other character; 0 when there are none), saturated instead of overflowing.
+int parsePresetIndex (const juce::var& value)
+{
+    const auto text = value.toString().trimStart();
+    auto p = text.getCharPointer();
+    const bool negative = *p == '-';
+
+    if (negative || *p == '+')
+        ++p;
+
+    juce::int64 magnitude = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = juce::jmin ((juce::int64) std::numeric_limits<int>::max() + 1, magnitude * 10 + (*p - '0'));
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               negative ? -magnitude : magnitude);
+}
+} // namespace
+
+CaldrinAudioProcessor::CaldrinAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "CaldrinParameters", createParameterLayout()),
+      presetManager (parameters),
+      voiceModeValue (parameters.getRawParameterValue ("voice.mode")),
+      masterVolumeValue (parameters.getRawParameterValue ("master.volume"))
+{
+    initialiseLogger();
+    debugLog ("AudioProcessor constructor begin");
+
+    presetManager.applyFactoryPreset (0);
+
+    synth.addSound (new SynthSound());
+
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new SynthVoice (parameters));
+
+    synth.setNoteStealingEnabled (true);
+    debugLog ("AudioProcessor constructor end");
+}
+
+CaldrinAudioProcessor::~CaldrinAudioProcessor() = default;
+
+const juce::String CaldrinAudioProcessor::getName() const { return "Orvel Sonivera"; }
+double CaldrinAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool CaldrinAudioProcessor::acceptsMidi() const { return true; }
+bool CaldrinAudioProcessor::producesMidi() const { return false; }
+bool CaldrinAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* CaldrinAudioProcessor::createEditor()
+{
+    debugLog ("createEditor");
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool CaldrinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
+}
+
+void CaldrinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    debugLog ("prepareToPlay sampleRate=" + juce::String (sampleRate) + " blockSize=" + juce::String (samplesPerBlock)
+              + " outputs=" + juce::String (getTotalNumOutputChannels()));
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+            voice->prepareVoice (sampleRate, samplesPerBlock);
+
+    masterGain.reset (sampleRate, masterRampSeconds);
+    masterGain.setCurrentAndTargetValue (masterVolumeValue->load());
+}
+
+void CaldrinAudioProcessor::releaseResources()
+{
+    debugLog ("releaseResources");
+}
+
+void CaldrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+    updateHostTempo();
+    readPerformanceControllers (midiMessages);
+    applyMonoRule (midiMessages);
+    pushPerformanceStateToVoices();
+    synth.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
+    applyMasterStage (buffer);
+    scope.pushBlock (buffer);
+}
+
+void CaldrinAudioProcessor::updateHostTempo() noexcept
+{
+    double bpm = defaultTempo;
+
+    if (auto* currentPlayHead = getPlayHead())
+        if (const auto position = currentPlayHead->getPosition())
+            if (const auto tempo = position->getBpm())
+                bpm = *tempo < minTempo ? minTempo : juce::jmin (maxTempo, *tempo);
+
+    hostBpm.store (bpm, std::memory_order_relaxed);
+}
+
+void CaldrinAudioProcessor::readPerformanceControllers (const juce::MidiBuffer& midi) noexcept
+{
+    // The block's last event of each kind wins; values persist across blocks.
+    for (const auto event : midi)
+    {
+        const int status = event.numBytes > 0 ? event.data[0] & 0xf0 : 0;
+        const int data1 = event.numBytes > 1 ? event.data[1] : 0;
+        const int data2 = event.numBytes > 2 ? event.data[2] : 0;
+
+        if (status == 0xe0)
+            performance.pitchBendSemitones.store (pitchWheelToSemitones (data2 * 128 + data1), std::memory_order_relaxed);
+        else if (status == 0xb0 && data1 == 1)
+            performance.modWheel.store (midiValueToUnit (data2), std::memory_order_relaxed);
+        else if (status == 0xb0 && (data1 == 7 || data1 == 11))
+            performance.expression.store (midiValueToUnit (data2), std::memory_order_relaxed);
+        else if (status == 0xa0)
+            performance.pressure.store (midiValueToUnit (data2), std::memory_order_relaxed);
+        else if (status == 0xd0)
+            performance.pressure.store (midiValueToUnit (data1), std::memory_order_relaxed);
+    }
+}
+
+void CaldrinAudioProcessor::applyMonoRule (const juce::MidiBuffer& midi)
+{
+    if (voiceModeValue->load (std::memory_order_relaxed) <= 0.5f)
+        return;
+
+    // Mono is only this: the block's first sounding note-on silences its channel first.
+    for (const auto event : midi)
+    {
+        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0)
+        {
+            synth.allNotesOff ((event.data[0] & 0x0f) + 1, false);
+            return;
+        }
+    }
+}
+
+void CaldrinAudioProcessor::pushPerformanceStateToVoices() noexcept
+{
+    const float bend = performance.pitchBendSemitones.load (std::memory_order_relaxed);
+    const float wheel = performance.modWheel.load (std::memory_order_relaxed);
+    const float expression = performance.expression.load (std::memory_order_relaxed);
+    const float pressure = performance.pressure.load (std::memory_order_relaxed);
+    const double bpm = hostBpm.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+    {
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+        {
+            voice->setPerformanceState (bend, wheel, expression, pressure);
+            voice->setHostBpm (bpm);
+        }
+    }
+}
+
+void CaldrinAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    masterGain.setTargetValue (masterVolumeValue->load (std::memory_order_relaxed));
+
+    const int numChannels = buffer.getNumChannels();
+    float* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float g = masterGain.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            float& x = channels[channel][i];
+            x = std::tanh (g * x * saturationDrive) * saturationCeiling;
+        }
+    }
+}
+
+void CaldrinAudioProcessor::panic()
+{
+    debugLog ("panic");
+    synth.allNotesOff (0, false);
+
+    for (int channel = 1; channel <= midiChannels; ++channel)
+    {
+        synth.handleSustainPedal (channel, false);
+        synth.handleSostenutoPedal (channel, false);
+        synth.handlePitchWheel (channel, centredPitchWheel);
+        synth.allNotesOff (channel, false);
+    }
+
+    performance.reset();
+    pushPerformanceStateToVoices();
+}
+
+void CaldrinAudioProcessor::loadFactoryPreset (int index)
+{
+    debugLog ("loadFactoryPreset index=" + juce::String (index));
+    panic();
+    presetManager.applyFactoryPreset (index);
+}
+
+void CaldrinAudioProcessor::loadPreviousFactoryPreset()
+{
+    panic();
+    presetManager.applyPreviousFactoryPreset();
+}
+
+void CaldrinAudioProcessor::loadNextFactoryPreset()
+{
+    panic();
+    presetManager.applyNextFactoryPreset();
+}
+
+int CaldrinAudioProcessor::getNumPrograms() { return (int) getFactoryPresets().size(); }
+int CaldrinAudioProcessor::getCurrentProgram() { return presetManager.getFactoryPresetIndex(); }
+void CaldrinAudioProcessor::setCurrentProgram (int index) { loadFactoryPreset (index); }
+void CaldrinAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+const juce::String CaldrinAudioProcessor::getProgramName (int index)
+{
+    const auto& bank = getFactoryPresets();
+    return (size_t) (unsigned int) index < bank.size() ? bank[(size_t) index].name : juce::String();
+}
+
+void CaldrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    debugLog ("getStateInformation");
+
+    juce::ValueTree state ("SoniveraState");
+    state.setProperty ("version", "1.0.0", nullptr);
+    state.setProperty ("factoryPresetIndex", presetManager.getFactoryPresetIndex(), nullptr);
+    state.setProperty ("presetName", presetManager.getPresetName(), nullptr);
+    state.appendChild (parameters.copyState(), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    debugLog ("setStateInformation bytes=" + juce::String (sizeInBytes));
+
+    const auto xml = readStateXml (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    if (! state.isValid())
+        return;
+
+    if (state.hasType (parameters.state.getType()))
+    {
+        parameters.replaceState (state);
+        return;
+    }
+
+    if (! state.hasType ("SoniveraState"))
+        return;
+
+    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
+
+    const auto parameterState = state.getChildWithName (parameters.state.getType());
+
+    if (parameterState.isValid())
+        parameters.replaceState (parameterState);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CaldrinAudioProcessor();
+}

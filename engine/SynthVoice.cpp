@@ -1,0 +1,274 @@
+#include "engine/SynthVoice.h"
+
+#include "engine/SynthSound.h"
+
+#include <cmath>
+
+namespace
+{
+enum LfoDestination { pitchDestination = 0, filterDestination = 1, amplitudeDestination = 2 };
+
+constexpr float mixScale = 0.55f;              // headroom for two oscillators and noise
+constexpr float filterEnvelopeRangeHz = 10000.0f;
+constexpr float pressureRangeHz = 3500.0f;
+constexpr float lfoFilterRangeHz = 4000.0f;
+constexpr float lfoPitchRangeSemitones = 2.0f;
+constexpr float minCutoffHz = 20.0f;
+constexpr double maxCutoffRatio = 0.45;        // of the sample rate
+constexpr double minTempo = 30.0, maxTempo = 300.0;
+
+bool isOn (float value) noexcept { return value > 0.5f; }
+
+float getDivisionFactor (int divisionIndex) noexcept
+{
+    switch (divisionIndex)
+    {
+        case 0: return 0.25f; // 1 bar
+        case 1: return 0.5f;  // 1/2
+        case 2: return 1.0f;  // 1/4
+        case 3: return 2.0f;  // 1/8
+        case 4: return 4.0f;  // 1/16
+        case 5: return 3.0f;  // 1/8T
+        default: return 1.0f;
+    }
+}
+} // namespace
+
+SynthVoice::Parameters::Parameters (juce::AudioProcessorValueTreeState& tree)
+    : osc1Wave (tree.getRawParameterValue ("osc1.wave")),
+      osc1Octave (tree.getRawParameterValue ("osc1.octave")),
+      osc1Semitone (tree.getRawParameterValue ("osc1.semitone")),
+      osc1Fine (tree.getRawParameterValue ("osc1.fine")),
+      osc1Level (tree.getRawParameterValue ("osc1.level")),
+      osc1On (tree.getRawParameterValue ("osc1.on")),
+      osc2Wave (tree.getRawParameterValue ("osc2.wave")),
+      osc2Octave (tree.getRawParameterValue ("osc2.octave")),
+      osc2Semitone (tree.getRawParameterValue ("osc2.semitone")),
+      osc2Fine (tree.getRawParameterValue ("osc2.fine")),
+      osc2Level (tree.getRawParameterValue ("osc2.level")),
+      osc2On (tree.getRawParameterValue ("osc2.on")),
+      noiseLevel (tree.getRawParameterValue ("noise.level")),
+      filterType (tree.getRawParameterValue ("filter.type")),
+      filterCutoff (tree.getRawParameterValue ("filter.cutoff")),
+      filterResonance (tree.getRawParameterValue ("filter.resonance")),
+      filterEnvAmount (tree.getRawParameterValue ("filter.envAmount")),
+      ampAttack (tree.getRawParameterValue ("amp.attack")),
+      ampDecay (tree.getRawParameterValue ("amp.decay")),
+      ampSustain (tree.getRawParameterValue ("amp.sustain")),
+      ampRelease (tree.getRawParameterValue ("amp.release")),
+      fenvAttack (tree.getRawParameterValue ("fenv.attack")),
+      fenvDecay (tree.getRawParameterValue ("fenv.decay")),
+      fenvSustain (tree.getRawParameterValue ("fenv.sustain")),
+      fenvRelease (tree.getRawParameterValue ("fenv.release")),
+      lfoWave (tree.getRawParameterValue ("lfo.wave")),
+      lfoRate (tree.getRawParameterValue ("lfo.rate")),
+      lfoSync (tree.getRawParameterValue ("lfo.sync")),
+      lfoDivision (tree.getRawParameterValue ("lfo.division")),
+      lfoAmount (tree.getRawParameterValue ("lfo.amount")),
+      lfoDestination (tree.getRawParameterValue ("lfo.destination"))
+{
+}
+
+SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
+
+float SynthVoice::readParameter (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<SynthSound*> (sound) != nullptr;
+}
+
+void SynthVoice::prepareVoice (double newSampleRate, int samplesPerBlock)
+{
+    // A host that reports no sample rate must not make the filter or envelopes divide by zero.
+    sampleRate = juce::jmax (1.0, newSampleRate);
+    maxCutoff = (float) (sampleRate * maxCutoffRatio);
+    osc1.prepare (sampleRate);
+    osc2.prepare (sampleRate);
+    lfo.prepare (sampleRate);
+    ampEnvelope.setSampleRate (sampleRate);
+    filterEnvelope.setSampleRate (sampleRate);
+    filter.prepare (sampleRate, samplesPerBlock);
+}
+
+void SynthVoice::setPerformanceState (float bendSemitones, float wheel, float expressionLevel,
+                                      float pressureLevel) noexcept
+{
+    performance.set (bendSemitones, wheel, expressionLevel, pressureLevel);
+}
+
+void SynthVoice::setHostBpm (double bpm) noexcept
+{
+    hostBpm.store (bpm < minTempo ? minTempo : juce::jmin (maxTempo, bpm), std::memory_order_relaxed);
+}
+
+float SynthVoice::getSyncedLfoRate() const noexcept
+{
+    const auto beatsPerSecond = (float) (hostBpm.load (std::memory_order_relaxed) / 60.0);
+    return beatsPerSecond * getDivisionFactor (juce::roundToInt (readParameter (parameters.lfoDivision)));
+}
+
+void SynthVoice::updateVoiceParameters() noexcept
+{
+    ampEnvelope.apply ({ readParameter (parameters.ampAttack), readParameter (parameters.ampDecay),
+                         readParameter (parameters.ampSustain), readParameter (parameters.ampRelease) });
+    filterEnvelope.apply ({ readParameter (parameters.fenvAttack), readParameter (parameters.fenvDecay),
+                            readParameter (parameters.fenvSustain), readParameter (parameters.fenvRelease) });
+    filter.setMode ((int) readParameter (parameters.filterType));
+    filter.setResonance (readParameter (parameters.filterResonance));
+}
+
+void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*,
+                            int currentPitchWheelPosition)
+{
+    noteFrequency = (float) (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+    velocity = newVelocity;
+    performance.pitchBendSemitones.store (pitchWheelToSemitones (currentPitchWheelPosition), std::memory_order_relaxed);
+
+    osc1.reset();
+    osc2.reset();
+    lfo.reset();
+    filter.reset();
+    ampEnvelope.adsr.reset();
+    filterEnvelope.adsr.reset();
+
+    updateVoiceParameters();
+    ampEnvelope.adsr.noteOn();
+    filterEnvelope.adsr.noteOn();
+}
+
+void SynthVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        ampEnvelope.adsr.noteOff();
+        filterEnvelope.adsr.noteOff();
+        return;
+    }
+
+    clearCurrentNote();
+    ampEnvelope.adsr.reset();
+    filterEnvelope.adsr.reset();
+}
+
+void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    performance.pitchBendSemitones.store (pitchWheelToSemitones (newPitchWheelValue), std::memory_order_relaxed);
+}
+
+void SynthVoice::controllerMoved (int controllerNumber, int newControllerValue)
+{
+    const float value = midiValueToUnit (newControllerValue);
+
+    if (controllerNumber == 1)
+        performance.modWheel.store (value, std::memory_order_relaxed);
+    else if (controllerNumber == 7 || controllerNumber == 11)
+        performance.expression.store (value, std::memory_order_relaxed);
+}
+
+void SynthVoice::aftertouchChanged (int newAftertouchValue)
+{
+    performance.pressure.store (midiValueToUnit (newAftertouchValue), std::memory_order_relaxed);
+}
+
+void SynthVoice::channelPressureChanged (int newChannelPressureValue)
+{
+    performance.pressure.store (midiValueToUnit (newChannelPressureValue), std::memory_order_relaxed);
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (getCurrentlyPlayingNote() < 0)
+        return;
+
+    updateVoiceParameters();
+
+    osc1.setWave ((int) readParameter (parameters.osc1Wave));
+    osc2.setWave ((int) readParameter (parameters.osc2Wave));
+    lfo.setWave ((int) readParameter (parameters.lfoWave));
+    lfo.setRate (isOn (readParameter (parameters.lfoSync)) ? getSyncedLfoRate() : readParameter (parameters.lfoRate));
+
+    const bool osc1On = isOn (readParameter (parameters.osc1On));
+    const bool osc2On = isOn (readParameter (parameters.osc2On));
+    const float osc1Level = readParameter (parameters.osc1Level);
+    const float osc2Level = readParameter (parameters.osc2Level);
+    const float noiseLevel = readParameter (parameters.noiseLevel);
+    const float lfoAmount = readParameter (parameters.lfoAmount);
+    const int destination = (int) readParameter (parameters.lfoDestination);
+    const float envAmount = readParameter (parameters.filterEnvAmount);
+    const float baseCutoff = readParameter (parameters.filterCutoff);
+    const float tune1 = readParameter (parameters.osc1Octave) * 12.0f + readParameter (parameters.osc1Semitone)
+                        + readParameter (parameters.osc1Fine) / 100.0f;
+    const float tune2 = readParameter (parameters.osc2Octave) * 12.0f + readParameter (parameters.osc2Semitone)
+                        + readParameter (parameters.osc2Fine) / 100.0f;
+
+    // The controllers only change between rendering calls (the synthesiser splits blocks at events).
+    const float bend = performance.pitchBendSemitones.load (std::memory_order_relaxed);
+    const float pressure = performance.pressure.load (std::memory_order_relaxed);
+    const float expression = performance.expression.load (std::memory_order_relaxed);
+    const float modAmount = juce::jlimit (0.0f, 1.0f, lfoAmount + performance.modWheel.load (std::memory_order_relaxed));
+    const float amplitudeBase = 1.0f - modAmount * 0.5f;
+
+    const int numChannels = outputBuffer.getNumChannels();
+    float* const* channels = outputBuffer.getArrayOfWritePointers();
+
+    // The exponent of the last frequency set; pow2 is only worth computing when it moves.
+    float exponent1 = std::numeric_limits<float>::quiet_NaN();
+    float exponent2 = exponent1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = lfo.nextSample();
+        const float pitchOffset = (destination == pitchDestination ? l * modAmount * lfoPitchRangeSemitones : 0.0f) + bend;
+
+        if (const float e1 = (tune1 + pitchOffset) / 12.0f; e1 != exponent1)
+        {
+            osc1.setFrequency (noteFrequency * std::exp2 (e1));
+            exponent1 = e1;
+        }
+
+        if (const float e2 = (tune2 + pitchOffset) / 12.0f; e2 != exponent2)
+        {
+            osc2.setFrequency (noteFrequency * std::exp2 (e2));
+            exponent2 = e2;
+        }
+
+        float mix = 0.0f;
+
+        if (osc1On)
+            mix = osc1.nextSample() * osc1Level;
+
+        if (osc2On)
+            mix += osc2.nextSample() * osc2Level;
+
+        if (noiseLevel > 0.0f)
+            mix += (2.0f * noise.nextFloat() - 1.0f) * noiseLevel;
+
+        mix *= mixScale;
+
+        const float filterEnv = filterEnvelope.adsr.getNextSample();
+        float cutoff = (filterEnv * envAmount * filterEnvelopeRangeHz + baseCutoff) + pressure * pressureRangeHz;
+
+        if (destination == filterDestination)
+            cutoff += l * modAmount * lfoFilterRangeHz;
+
+        filter.setCutoff (cutoff < minCutoffHz ? minCutoffHz : juce::jmin (cutoff, maxCutoff));
+        const float y = filter.filterSample (mix);
+
+        float gain = ampEnvelope.adsr.getNextSample() * velocity * expression;
+
+        if (destination == amplitudeDestination)
+            gain = (l * modAmount * 0.5f + amplitudeBase) * gain;
+
+        const float out = y * gain;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][startSample + i] += out;
+    }
+
+    if (! ampEnvelope.adsr.isActive())
+        clearCurrentNote();
+}
