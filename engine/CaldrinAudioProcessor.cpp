@@ -2,6 +2,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/ParameterLayout.h"
+#include "engine/SafeXmlParser.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 
@@ -42,7 +43,32 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+    return parseXmlSafely (juce::String::fromUTF8 (text, textBytes));
+}
+
+// JUCE reads "nan" as a number and would hand it to the parameter; such entries are dropped,
+// so the parameter keeps its value. Numbers beyond float's range are brought within it, and the
+// parameter's own range clamps the rest.
+juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+
+    for (int i = parameterState.getNumChildren(); --i >= 0;)
+    {
+        auto entry = parameterState.getChild (i);
+
+        if (! entry.hasProperty ("value"))
+            continue;
+
+        const auto value = (double) entry.getProperty ("value");
+
+        if (std::isnan (value))
+            parameterState.removeChild (i, nullptr);
+        else if (std::abs (value) > largest)
+            entry.setProperty ("value", juce::jlimit (-largest, largest, value), nullptr);
+    }
+
+    return parameterState;
 }
 
 // The saved preset index as JUCE reads an integer from text (leading blanks, a sign, digits up to
@@ -306,7 +332,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (state.hasType (parameters.state.getType()))
     {
-        parameters.replaceState (state);
+        parameters.replaceState (withoutUnreadableValues (state));
         return;
     }
 
@@ -318,7 +344,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto parameterState = state.getChildWithName (parameters.state.getType());
 
     if (parameterState.isValid())
-        parameters.replaceState (parameterState);
+        parameters.replaceState (withoutUnreadableValues (parameterState.createCopy()));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

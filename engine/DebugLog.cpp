@@ -1,10 +1,7 @@
 #include "engine/DebugLog.h"
 
 #include "engine/ApplicationDataFolder.h"
-
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
+#include "engine/CrashBacktrace.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,7 +10,6 @@
 namespace
 {
 constexpr juce::int64 maxInitialLogBytes = 1024 * 1024;
-constexpr int maxBacktraceFrames = 128;
 
 // Owns the process's logger and detaches it from juce::Logger before deleting it at exit,
 // so nothing can write through a dangling logger while statics are torn down.
@@ -46,50 +42,6 @@ struct LoggerHolder
 LoggerHolder debugFileLogger;
 juce::CriticalSection debugLogLock;
 
-juce::String getModuleName (const char* path)
-{
-    if (path == nullptr || *path == 0)
-        return {};
-
-    return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (path)).getFileName();
-}
-
-juce::String demangle (const char* symbol)
-{
-    int status = -1;
-    std::unique_ptr<char, decltype (&std::free)> demangled (abi::__cxa_demangle (symbol, nullptr, nullptr, &status),
-                                                             &std::free);
-    return status == 0 && demangled != nullptr ? juce::String::fromUTF8 (demangled.get())
-                                               : juce::String::fromUTF8 (symbol);
-}
-
-// One line per frame whose symbol resolves: "index: module: symbol + 0xoffset".
-juce::String makeBacktrace()
-{
-    void* frames[maxBacktraceFrames];
-    const int count = backtrace (frames, maxBacktraceFrames);
-    juce::String text;
-
-    for (int i = 0; i < count; ++i)
-    {
-        Dl_info info {};
-
-        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr || info.dli_saddr == nullptr)
-            continue;
-
-        const auto offset = (juce::pointer_sized_uint) frames[i] - (juce::pointer_sized_uint) info.dli_saddr;
-        const auto module = getModuleName (info.dli_fname);
-
-        text << i << ": ";
-
-        if (module.isNotEmpty())
-            text << module << ": ";
-
-        text << demangle (info.dli_sname) << " + 0x" << juce::String::toHexString ((juce::int64) offset) << "\n";
-    }
-
-    return text;
-}
 } // namespace
 
 juce::File getLogFile()
@@ -144,6 +96,6 @@ void shutdownLogger()
 
 void crashHandler (void*)
 {
-    const juce::String block = makeTimestamp() + " | CRASH HANDLER INVOKED\n" + makeBacktrace() + "\n";
+    const juce::String block = makeTimestamp() + " | CRASH HANDLER INVOKED\n" + makeCrashBacktrace() + "\n";
     getLogFile().appendText (block, false, false, "\n");
 }

@@ -134,11 +134,12 @@ void setPlainParameterValue (juce::AudioProcessorValueTreeState& tree, const juc
     if (parameter == nullptr)
         return;
 
-    const float normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (plainValue));
-
-    // A value that is not a number has no place in any range; keep the current one.
-    if (std::isnan (normalised))
+    // A value that is not a number has no place in any range; keep the current one. (JUCE would
+    // round it to 0 for whole-number parameters.)
+    if (std::isnan (plainValue))
         return;
+
+    const float normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (plainValue));
 
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);

@@ -1,6 +1,35 @@
 #include "engine/PresetManager.h"
 
+#include "engine/ApplicationDataFolder.h"
 #include "engine/ParameterLayout.h"
+#include "engine/SafeXmlParser.h"
+
+#include <limits>
+
+namespace
+{
+const juce::String presetExtension { ".soniverapreset" };
+const juce::String untitledPresetName { "Untitled Sonivera Patch" };
+const juce::String savedDescription { "User preset saved from Sonivera." };
+const juce::String loadedDescription { "User preset loaded from disk." };
+const juce::String userCategory { "User" };
+
+// Valid preset files are a few kilobytes; anything far larger is not one of ours.
+constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+juce::String orDefault (const juce::String& text, const juce::String& fallback)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+// A number read from a file, brought into float's range so the conversion is always defined.
+float toParameterValue (double value)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return std::isnan (value) ? std::numeric_limits<float>::quiet_NaN() : (float) juce::jlimit (-largest, largest, value);
+}
+} // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree) : parameterTree (tree) {}
 
@@ -64,4 +93,154 @@ void PresetManager::applyParameterValues (const std::vector<PresetParameterValue
 {
     for (const auto& value : values)
         setPlainParameterValue (parameterTree, value.id, value.value);
+}
+
+juce::File PresetManager::getUserPresetFolder()
+{
+    return getApplicationDataFolder().getChildFile ("Orvel Audio Labs")
+                                     .getChildFile ("Orvel Sonivera")
+                                     .getChildFile ("Presets");
+}
+
+juce::Array<juce::File> PresetManager::getUserPresetFiles()
+{
+    juce::Array<juce::File> files;
+
+    // JUCE's wildcards are case-sensitive on Linux; the extension is not.
+    for (const auto& file : getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.hasFileExtension (presetExtension))
+            files.add (file);
+
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+    });
+
+    return files;
+}
+
+juce::File PresetManager::getUserPresetFileForName (const juce::String& trimmedName)
+{
+    const auto folder = getUserPresetFolder();
+
+    // Leading points would hide the file or climb out of the folder ("..").
+    auto stem = juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". ");
+    auto file = folder.getChildFile (stem).withFileExtension (presetExtension);
+
+    if (stem.isEmpty() || file.getParentDirectory() != folder || file.getFileNameWithoutExtension().isEmpty())
+        file = folder.getChildFile (untitledPresetName).withFileExtension (presetExtension);
+
+    return file;
+}
+
+juce::ValueTree PresetManager::createPresetTree (const juce::String& name, const juce::String& presetCategory,
+                                                 const juce::String& presetDescription) const
+{
+    juce::ValueTree preset ("SoniveraPreset");
+    preset.setProperty ("plugin", "Orvel Sonivera", nullptr);
+    preset.setProperty ("version", "1.0.0", nullptr);
+    preset.setProperty ("presetName", name, nullptr);
+    preset.setProperty ("category", presetCategory, nullptr);
+    preset.setProperty ("author", "User", nullptr);
+    preset.setProperty ("description", presetDescription, nullptr);
+
+    juce::ValueTree values ("Parameters");
+
+    for (const auto& id : getSoundParameterIds())
+    {
+        if (parameterTree.getParameter (id) == nullptr)
+            continue;
+
+        juce::ValueTree value ("Parameter");
+        value.setProperty ("id", id, nullptr);
+        value.setProperty ("value", (double) getPlainParameterValue (parameterTree, id), nullptr);
+        values.appendChild (value, nullptr);
+    }
+
+    preset.appendChild (values, nullptr);
+    return preset;
+}
+
+bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& presetCategory,
+                                    const juce::String& presetDescription)
+{
+    if (! getUserPresetFolder().createDirectory())
+        return false;
+
+    const auto nameToSave = orDefault (name, untitledPresetName);
+    const auto file = getUserPresetFileForName (nameToSave);
+    const auto xml = createPresetTree (nameToSave, presetCategory, presetDescription).createXml();
+
+    // JUCE writes a temporary file and then replaces the target, so a failed write keeps the old file.
+    if (xml == nullptr || ! xml->writeTo (file))
+        return false;
+
+    presetName = nameToSave;
+    category = orDefault (presetCategory, userCategory);
+    description = orDefault (presetDescription, savedDescription);
+    userPresetFile = file;
+    factoryPreset = false;
+    return true;
+}
+
+bool PresetManager::saveCurrentAsUserPreset()
+{
+    auto name = orDefault (presetName, untitledPresetName);
+
+    if (factoryPreset)
+        name << " User";
+
+    return saveUserPreset (name, userCategory, savedDescription);
+}
+
+bool PresetManager::loadUserPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return false;
+
+    const auto xml = parseXmlSafely (file.loadFileAsString());
+
+    if (xml == nullptr)
+        return false;
+
+    const auto preset = juce::ValueTree::fromXml (*xml);
+
+    if (! preset.hasType ("SoniveraPreset"))
+        return false;
+
+    for (const auto& value : preset.getChildWithName ("Parameters"))
+        setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
+                                toParameterValue (value.getProperty ("value", 0.0)));
+
+    presetName = preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
+                                                   : file.getFileNameWithoutExtension();
+    category = preset.getProperty ("category", userCategory).toString();
+    description = preset.getProperty ("description", loadedDescription).toString();
+    userPresetFile = file;
+    factoryPreset = false;
+    return true;
+}
+
+bool PresetManager::loadUserPresetByIndex (int index)
+{
+    const auto files = getUserPresetFiles();
+    return juce::isPositiveAndBelow (index, files.size()) && loadUserPresetFile (files.getReference (index));
+}
+
+bool PresetManager::deleteCurrentUserPreset()
+{
+    if (factoryPreset || userPresetFile == juce::File() || ! userPresetFile.existsAsFile()
+        || ! userPresetFile.hasFileExtension (presetExtension))
+        return false;
+
+    if (! userPresetFile.deleteFile())
+        return false;
+
+    applyFactoryPreset (factoryPresetIndex);
+    return true;
+}
+
+bool PresetManager::deletePresetFile (const juce::File& file)
+{
+    return file.hasFileExtension (presetExtension) && file.deleteFile();
 }

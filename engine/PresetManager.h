@@ -17,6 +17,22 @@ public:
     void applyNextFactoryPreset();
     void applyParameterValues (const std::vector<PresetParameterValue>& values);
 
+    // User preset files: "<name>.soniverapreset" in the user preset folder, shared by both deliverables.
+    static juce::File getUserPresetFolder();
+    static juce::Array<juce::File> getUserPresetFiles();
+    juce::ValueTree createPresetTree (const juce::String& name, const juce::String& presetCategory,
+                                      const juce::String& presetDescription) const;
+    bool saveUserPreset (const juce::String& name, const juce::String& presetCategory,
+                         const juce::String& presetDescription);
+    bool saveCurrentAsUserPreset();
+    bool loadUserPresetFile (const juce::File& file);
+    bool loadUserPresetByIndex (int index);
+    bool deleteCurrentUserPreset();
+    static bool deletePresetFile (const juce::File& file);
+
+    // The file a preset of this name is saved to; always a child of the preset folder.
+    static juce::File getUserPresetFileForName (const juce::String& trimmedName);
+
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex; }
     juce::String getPresetName() const { return presetName; }
     juce::String getCategory() const { return category; }

@@ -1,0 +1,286 @@
+#include "engine/CaldrinAudioProcessor.h"
+#include "engine/FactoryPresets.h"
+#include "engine/ParameterLayout.h"
+#include "engine/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const initialDescription = "A clean saw oscillator with a wide-open filter.";
+
+// Calls back on every value change and gesture of every parameter of a processor.
+struct ParameterWatcher final : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterWatcher (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterWatcher() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override
+    {
+        events.push_back ("value " + std::to_string (index));
+
+        if (onValueChanged)
+            onValueChanged (index);
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ((starting ? "begin " : "end ") + std::to_string (index));
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<std::string> events;
+    std::function<void (int)> onValueChanged;
+};
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    std::vector<float> normalisedValues()
+    {
+        std::vector<float> values;
+
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+
+        return values;
+    }
+
+    void expectParametersHoldRecord (int index)
+    {
+        const auto& record = getFactoryPresets()[(size_t) index];
+
+        for (const auto& value : record.values)
+        {
+            auto* parameter = processor.parameters.getParameter (value.id);
+            const float tolerance = 1.0e-6f * parameter->getNormalisableRange().getRange().getLength() + 1.0e-6f;
+            EXPECT_NEAR (getPlainParameterValue (processor.parameters, value.id), value.value, tolerance)
+                << record.name << ": " << value.id;
+        }
+    }
+
+    void expectCurrentRecord (int index)
+    {
+        const auto& record = getFactoryPresets()[(size_t) index];
+        EXPECT_EQ (manager.getFactoryPresetIndex(), index);
+        EXPECT_EQ (manager.getPresetName(), record.name);
+        EXPECT_EQ (manager.getCategory(), record.category);
+        EXPECT_EQ (manager.getDescription(), record.description);
+        EXPECT_EQ (manager.getUserPresetFile(), juce::File());
+        EXPECT_TRUE (manager.isFactoryPreset());
+    }
+
+    // Puts every sound parameter away from every record, so a write that is missed shows.
+    void scrambleSoundParameters()
+    {
+        for (const auto& id : getSoundParameterIds())
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.93f : 0.07f);
+        }
+    }
+
+    CaldrinAudioProcessor processor;
+    PresetManager& manager = processor.presetManager;
+};
+
+TEST_F (PresetManagerTest, FreshManagerHasItsOwnTextsAndWritesNothing)
+{
+    setPlainParameterValue (processor.parameters, "filter.cutoff", 640.0f);
+    const auto before = normalisedValues();
+
+    ParameterWatcher watcher (processor);
+    PresetManager fresh (processor.parameters);
+
+    EXPECT_EQ (fresh.getFactoryPresetIndex(), 0);
+    EXPECT_EQ (fresh.getPresetName(), "Init Patch");
+    EXPECT_EQ (fresh.getCategory(), "Starter");
+    EXPECT_EQ (fresh.getDescription(), initialDescription);
+    EXPECT_EQ (fresh.getUserPresetFile(), juce::File());
+    EXPECT_TRUE (fresh.isFactoryPreset());
+    EXPECT_TRUE (watcher.events.empty());
+    EXPECT_EQ (normalisedValues(), before);
+
+    fresh.applyFactoryPreset (0);
+    EXPECT_EQ (fresh.getDescription(), getFactoryPresets()[0].description);
+    EXPECT_NE (fresh.getDescription(), initialDescription);
+}
+
+TEST_F (PresetManagerTest, ProcessorStartsOnRecordZero)
+{
+    expectCurrentRecord (0);
+    expectParametersHoldRecord (0);
+}
+
+TEST_F (PresetManagerTest, ApplyClampsTheIndex)
+{
+    const std::pair<int, int> cases[] = {
+        { -5, 0 }, { -1, 0 }, { INT_MIN, 0 }, { 3, 3 }, { 16, 16 }, { 17, 16 }, { 100, 16 }, { INT_MAX, 16 },
+    };
+
+    for (const auto& [requested, applied] : cases)
+    {
+        SCOPED_TRACE ("index " + std::to_string (requested));
+        manager.applyFactoryPreset (applied == 0 ? 9 : 0); // start elsewhere
+        scrambleSoundParameters();
+
+        manager.applyFactoryPreset (requested);
+
+        expectCurrentRecord (applied);
+        expectParametersHoldRecord (applied);
+    }
+}
+
+TEST_F (PresetManagerTest, EachApplyWritesThe33SoundParametersOneGestureEach)
+{
+    ParameterWatcher watcher (processor);
+    manager.applyFactoryPreset (7);
+
+    std::vector<std::string> expected;
+
+    for (const auto& id : getSoundParameterIds())
+    {
+        const auto index = std::to_string (processor.parameters.getParameter (id)->getParameterIndex());
+        expected.insert (expected.end(), { "begin " + index, "value " + index, "end " + index });
+    }
+
+    EXPECT_EQ (watcher.events, expected);
+}
+
+TEST_F (PresetManagerTest, PreviousAndNextWrapAround)
+{
+    struct Case
+    {
+        int from;
+        bool next;
+        int to;
+    };
+
+    const Case cases[] = {
+        { 0, false, 16 }, { 16, true, 0 }, { 5, true, 6 }, { 5, false, 4 }, { 1, false, 0 }, { 15, true, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.from) + (c.next ? " next" : " previous"));
+        manager.applyFactoryPreset (c.from);
+        scrambleSoundParameters();
+
+        if (c.next)
+            manager.applyNextFactoryPreset();
+        else
+            manager.applyPreviousFactoryPreset();
+
+        expectCurrentRecord (c.to);
+        expectParametersHoldRecord (c.to);
+    }
+}
+
+TEST_F (PresetManagerTest, SelectSetsTextsAndWritesNoParameter)
+{
+    manager.applyFactoryPreset (9);
+    const auto before = normalisedValues();
+    ParameterWatcher watcher (processor);
+
+    manager.selectFactoryPreset (4);
+    expectCurrentRecord (4);
+
+    manager.selectFactoryPreset (-3);
+    expectCurrentRecord (0);
+
+    manager.selectFactoryPreset (40);
+    expectCurrentRecord (16);
+
+    EXPECT_TRUE (watcher.events.empty());
+    EXPECT_EQ (normalisedValues(), before);
+}
+
+TEST_F (PresetManagerTest, InterfaceSettingsAreNeverTouched)
+{
+    setPlainParameterValue (processor.parameters, "ui.hints", 0.0f);
+    setPlainParameterValue (processor.parameters, "ui.theme", 1.0f);
+    setPlainParameterValue (processor.parameters, "ui.size", 120.0f);
+
+    std::vector<int> interfaceIndices;
+
+    for (const char* id : { "ui.hints", "ui.theme", "ui.size" })
+        interfaceIndices.push_back (processor.parameters.getParameter (id)->getParameterIndex());
+
+    ParameterWatcher watcher (processor);
+
+    for (int i = 0; i < (int) getFactoryPresets().size(); ++i)
+        manager.applyFactoryPreset (i);
+
+    manager.applyNextFactoryPreset();
+    manager.applyPreviousFactoryPreset();
+    manager.selectFactoryPreset (3);
+    manager.applyParameterValues (getFactoryPresets()[11].values);
+
+    for (const auto& event : watcher.events)
+        for (int index : interfaceIndices)
+            EXPECT_NE (event.substr (event.find (' ') + 1), std::to_string (index)) << event;
+
+    EXPECT_EQ (getPlainParameterValue (processor.parameters, "ui.hints"), 0.0f);
+    EXPECT_EQ (getPlainParameterValue (processor.parameters, "ui.theme"), 1.0f);
+    EXPECT_EQ (getPlainParameterValue (processor.parameters, "ui.size"), 120.0f);
+}
+
+TEST_F (PresetManagerTest, IndexIsCurrentBeforeTheWritesAndTextsAfter)
+{
+    manager.applyFactoryPreset (3);
+
+    ParameterWatcher watcher (processor);
+    std::vector<int> seenIndices;
+    juce::StringArray seenNames, seenDescriptions;
+    watcher.onValueChanged = [&] (int)
+    {
+        seenIndices.push_back (manager.getFactoryPresetIndex());
+        seenNames.add (manager.getPresetName());
+        seenDescriptions.add (manager.getDescription());
+    };
+
+    manager.applyFactoryPreset (5);
+
+    ASSERT_EQ (seenIndices.size(), 33u);
+
+    for (size_t i = 0; i < seenIndices.size(); ++i)
+    {
+        EXPECT_EQ (seenIndices[i], 5);
+        EXPECT_EQ (seenNames[(int) i], "Neon Glass Pluck");
+        EXPECT_EQ (seenDescriptions[(int) i], getFactoryPresets()[3].description);
+    }
+
+    expectCurrentRecord (5);
+}
+
+TEST_F (PresetManagerTest, ApplyParameterValuesWritesKnownPairsInOrder)
+{
+    ParameterWatcher watcher (processor);
+    const auto cutoff = std::to_string (processor.parameters.getParameter ("filter.cutoff")->getParameterIndex());
+    const auto octave = std::to_string (processor.parameters.getParameter ("osc1.octave")->getParameterIndex());
+
+    manager.applyParameterValues ({ { "filter.cutoff", 30000.0f }, { "no.such.parameter", 1.0f },
+                                    { "osc1.octave", -1.0f } });
+
+    const std::vector<std::string> expected { "begin " + cutoff,  "value " + cutoff, "end " + cutoff,
+                                              "begin " + octave, "value " + octave, "end " + octave };
+    EXPECT_EQ (watcher.events, expected);
+    EXPECT_FLOAT_EQ (getPlainParameterValue (processor.parameters, "filter.cutoff"), 20000.0f);
+    EXPECT_EQ (getPlainParameterValue (processor.parameters, "osc1.octave"), -1.0f);
+    expectCurrentRecord (0); // a plain list of values is not a preset change
+}
+} // namespace
