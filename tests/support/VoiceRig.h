@@ -6,20 +6,25 @@
 
 #include <vector>
 
-// One SynthVoice played by its own juce::Synthesiser on a given parameter tree: exactly what the
-// voice adds to the output, with no master stage, rendered in rendering calls of a chosen size.
+// SynthVoices played by their own juce::Synthesiser on a given parameter tree: exactly what the
+// voices add to the output, with no master stage, rendered in rendering calls of a chosen size.
 struct VoiceRig
 {
     explicit VoiceRig (juce::AudioProcessorValueTreeState& tree, double sampleRateToUse = 44100.0,
-                       bool prepare = true, int blockSizeToUse = 512)
-        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse), voice (new SynthVoice (tree))
+                       bool prepare = true, int blockSizeToUse = 512, int numVoices = 1)
+        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
     {
         synth.addSound (new SynthSound());
-        synth.addVoice (voice);
+
+        for (int i = 0; i < numVoices; ++i)
+            synth.addVoice (new SynthVoice (tree));
+
         synth.setCurrentPlaybackSampleRate (sampleRate);
+        voice = dynamic_cast<SynthVoice*> (synth.getVoice (0));
 
         if (prepare)
-            voice->prepareVoice (sampleRate, blockSize);
+            for (int i = 0; i < numVoices; ++i)
+                dynamic_cast<SynthVoice*> (synth.getVoice (i))->prepareVoice (sampleRate, blockSize);
     }
 
     // Appends `numSamples` of channel 0; events are positions relative to the start of this call.
@@ -49,6 +54,6 @@ struct VoiceRig
     double sampleRate;
     int blockSize;
     juce::Synthesiser synth;
-    SynthVoice* voice; // owned by synth
+    SynthVoice* voice = nullptr; // the first voice, owned by synth
     std::vector<float> output;
 };
