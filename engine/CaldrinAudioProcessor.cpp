@@ -7,6 +7,7 @@
 #include "engine/SynthVoice.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -46,24 +47,23 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return parseXmlSafely (juce::String::fromUTF8 (text, textBytes));
 }
 
-// JUCE reads "nan" as a number and would hand it to the parameter; such entries are dropped,
-// so the parameter keeps its value. Numbers beyond float's range are brought within it, and the
-// parameter's own range clamps the rest.
-juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState)
+// JUCE reads "nan" as a number and would hand it to the parameter, and a removed entry would
+// reset the parameter to its default: an entry that is not a number takes the parameter's current
+// value instead. Numbers beyond float's range are brought within it, and the parameter's own
+// range clamps the rest.
+juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState, const juce::AudioProcessorValueTreeState& tree)
 {
     constexpr double largest = std::numeric_limits<float>::max();
 
-    for (int i = parameterState.getNumChildren(); --i >= 0;)
+    for (auto entry : parameterState)
     {
-        auto entry = parameterState.getChild (i);
-
         if (! entry.hasProperty ("value"))
             continue;
 
         const auto value = (double) entry.getProperty ("value");
 
         if (std::isnan (value))
-            parameterState.removeChild (i, nullptr);
+            entry.setProperty ("value", getPlainParameterValue (tree, entry.getProperty ("id").toString()), nullptr);
         else if (std::abs (value) > largest)
             entry.setProperty ("value", juce::jlimit (-largest, largest, value), nullptr);
     }
@@ -236,22 +236,55 @@ void CaldrinAudioProcessor::pushPerformanceStateToVoices() noexcept
     }
 }
 
+namespace
+{
+// tanh (g x 1.4) x 0.85. tanh (+-0) is +-0, so a silent sample needs no tanh to give the same bits.
+inline float saturate (float g, float x) noexcept
+{
+    const float driven = g * x * saturationDrive;
+    return (driven == 0.0f ? driven : std::tanh (driven)) * saturationCeiling;
+}
+
+bool channelsHoldTheSameSamples (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 1; channel < numChannels; ++channel)
+        if (std::memcmp (channels[channel], channels[0], sizeof (float) * (size_t) numSamples) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
 void CaldrinAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer) noexcept
 {
     masterGain.setTargetValue (masterVolumeValue->load (std::memory_order_relaxed));
 
     const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
     float* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // The voices add the same value to every channel, so the channels normally hold the same bits:
+    // then each position is saturated once and copied.
+    if (numChannels > 1 && channelsHoldTheSameSamples (channels, numChannels, numSamples))
+    {
+        float* first = channels[0];
+
+        for (int i = 0; i < numSamples; ++i)
+            first[i] = saturate (masterGain.getNextValue(), first[i]);
+
+        for (int channel = 1; channel < numChannels; ++channel)
+            std::memcpy (channels[channel], first, sizeof (float) * (size_t) numSamples);
+
+        return;
+    }
+
+    // One smoother step per position, also when there is no channel.
+    for (int i = 0; i < numSamples; ++i)
     {
         const float g = masterGain.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            float& x = channels[channel][i];
-            x = std::tanh (g * x * saturationDrive) * saturationCeiling;
-        }
+            channels[channel][i] = saturate (g, channels[channel][i]);
     }
 }
 
@@ -332,7 +365,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (state.hasType (parameters.state.getType()))
     {
-        parameters.replaceState (withoutUnreadableValues (state));
+        parameters.replaceState (withoutUnreadableValues (state, parameters));
         return;
     }
 
@@ -344,7 +377,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto parameterState = state.getChildWithName (parameters.state.getType());
 
     if (parameterState.isValid())
-        parameters.replaceState (withoutUnreadableValues (parameterState.createCopy()));
+        parameters.replaceState (withoutUnreadableValues (parameterState.createCopy(), parameters));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

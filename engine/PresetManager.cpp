@@ -16,6 +16,30 @@ const juce::String userCategory { "User" };
 
 // Valid preset files are a few kilobytes; anything far larger is not one of ours.
 constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+constexpr size_t maxFileNameBytes = 255, temporaryNameBytes = 32;
+
+// Writes the text to a temporary file beside the target and replaces the target only when every
+// byte reached the disk, so a failed write (disk full, file size limit) keeps an earlier file whole.
+// JUCE's own XmlElement::writeTo does not notice a short write.
+bool writeFileReplacingWhole (const juce::File& target, const juce::String& text)
+{
+    const juce::TemporaryFile temporary (target);
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), bytes))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().getSize() == (juce::int64) bytes && temporary.overwriteTargetFileWithTemporary();
+}
 
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
 {
@@ -125,6 +149,13 @@ juce::File PresetManager::getUserPresetFileForName (const juce::String& trimmedN
 
     // Leading points would hide the file or climb out of the folder ("..").
     auto stem = juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". ");
+
+    // A file name holds at most 255 bytes, and the temporary file a save writes first adds about
+    // twenty to it; long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
+    while (stem.getNumBytesAsUTF8() + presetExtension.getNumBytesAsUTF8() > maxFileNameBytes - temporaryNameBytes)
+        stem = stem.dropLastCharacters (1);
+
+    stem = stem.trimEnd();
     auto file = folder.getChildFile (stem).withFileExtension (presetExtension);
 
     if (stem.isEmpty() || file.getParentDirectory() != folder || file.getFileNameWithoutExtension().isEmpty())
@@ -171,8 +202,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
     const auto file = getUserPresetFileForName (nameToSave);
     const auto xml = createPresetTree (nameToSave, presetCategory, presetDescription).createXml();
 
-    // JUCE writes a temporary file and then replaces the target, so a failed write keeps the old file.
-    if (xml == nullptr || ! xml->writeTo (file))
+    if (xml == nullptr || ! writeFileReplacingWhole (file, xml->toString()))
         return false;
 
     presetName = nameToSave;

@@ -3,6 +3,46 @@
 namespace
 {
 constexpr int maxNestingDepth = 64;
+
+using CharPointer = juce::String::CharPointerType;
+
+// Moves past the first occurrence of `terminator`, or to the end.
+void skipPast (CharPointer& p, const char* terminator)
+{
+    const auto length = (int) std::strlen (terminator);
+
+    while (! p.isEmpty())
+    {
+        if (p.compareUpTo (CharPointer (terminator), length) == 0)
+        {
+            p += length;
+            return;
+        }
+
+        ++p;
+    }
+}
+
+bool startsWith (CharPointer p, const char* text)
+{
+    return p.compareUpTo (CharPointer (text), (int) std::strlen (text)) == 0;
+}
+
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 int measureXmlNestingDepth (const juce::String& text)
@@ -12,47 +52,64 @@ int measureXmlNestingDepth (const juce::String& text)
 
     while (! p.isEmpty())
     {
-        if (*p++ != '<')
-            continue;
-
-        const auto next = *p;
-
-        if (next == '/')
+        if (*p != '<')
         {
-            --depth;
+            ++p;
             continue;
         }
 
-        if (next == '?' || next == '!')
-            continue;
-
-        deepest = juce::jmax (deepest, ++depth);
-
-        // Find the end of this start tag, skipping quoted attribute values, to see if it closes itself.
-        juce::juce_wchar quote = 0, previous = 0;
-
-        while (! p.isEmpty())
+        if (startsWith (p, "<!--"))
         {
-            const auto c = *p++;
+            skipPast (p, "-->");
+        }
+        else if (startsWith (p, "<![CDATA["))
+        {
+            skipPast (p, "]]>");
+        }
+        else if (startsWith (p, "<?"))
+        {
+            skipPast (p, "?>");
+        }
+        else if (startsWith (p, "<!"))
+        {
+            return -1;
+        }
+        else if (startsWith (p, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            skipPast (p, ">");
+        }
+        else
+        {
+            deepest = juce::jmax (deepest, ++depth);
+            ++p;
 
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/')
-                    --depth;
+            // Find the end of this start tag, skipping quoted attribute values, to see if it closes itself.
+            juce::juce_wchar quote = 0, previous = 0;
 
-                break;
-            }
+            while (! p.isEmpty())
+            {
+                const auto c = *p++;
 
-            previous = c;
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        depth = juce::jmax (0, depth - 1);
+
+                    break;
+                }
+
+                previous = c;
+            }
         }
     }
 
@@ -61,8 +118,15 @@ int measureXmlNestingDepth (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
-    if (measureXmlNestingDepth (text) > maxNestingDepth)
+    const int depth = measureXmlNestingDepth (text);
+
+    if (depth < 0 || depth > maxNestingDepth)
         return nullptr;
 
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return nullptr;
+
+    return xml;
 }

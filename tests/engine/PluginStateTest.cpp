@@ -1,0 +1,568 @@
+#include "engine/CaldrinAudioProcessor.h"
+#include "engine/DebugLog.h"
+#include "engine/FactoryPresets.h"
+#include "engine/ParameterLayout.h"
+#include "engine/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr juce::uint32 xmlMagic = 0x21324356;
+
+std::string stateOf (CaldrinAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+void restore (CaldrinAudioProcessor& processor, const std::string& bytes)
+{
+    processor.setStateInformation (bytes.data(), (int) bytes.size());
+}
+
+juce::uint32 readLittleEndian (const std::string& bytes, size_t offset)
+{
+    return juce::ByteOrder::littleEndianInt (bytes.data() + offset);
+}
+
+std::string withLittleEndian (std::string bytes, size_t offset, juce::uint32 value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = (char) ((value >> (8 * i)) & 0xff);
+
+    return bytes;
+}
+
+// JUCE's envelope around a text: magic, length, the bytes, a 0 byte.
+std::string envelope (const std::string& text)
+{
+    std::string bytes (8, '\0');
+    bytes += text;
+    bytes += '\0';
+    bytes = withLittleEndian (bytes, 0, xmlMagic);
+    return withLittleEndian (bytes, 4, (juce::uint32) text.size());
+}
+
+std::string xmlTextOf (const std::string& block)
+{
+    return block.substr (8, readLittleEndian (block, 4));
+}
+
+std::string textOf (const juce::XmlElement& xml)
+{
+    return xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+}
+
+juce::StringArray allParameterIds (juce::AudioProcessor& processor)
+{
+    juce::StringArray ids;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+
+    return ids;
+}
+
+// Everything a state restore may touch: the 36 plain values and the preset record.
+struct Snapshot
+{
+    std::vector<std::pair<juce::String, float>> values;
+    int index = -1;
+    juce::String name, category, description;
+    juce::File file;
+    bool factory = false;
+};
+
+Snapshot snapshotOf (CaldrinAudioProcessor& processor)
+{
+    Snapshot s;
+
+    for (const auto& id : allParameterIds (processor))
+        s.values.emplace_back (id, getPlainParameterValue (processor.parameters, id));
+
+    const auto& manager = processor.presetManager;
+    s.index = manager.getFactoryPresetIndex();
+    s.name = manager.getPresetName();
+    s.category = manager.getCategory();
+    s.description = manager.getDescription();
+    s.file = manager.getUserPresetFile();
+    s.factory = manager.isFactoryPreset();
+    return s;
+}
+
+void expectSameValues (const Snapshot& actual, const Snapshot& expected)
+{
+    ASSERT_EQ (actual.values.size(), expected.values.size());
+
+    for (size_t i = 0; i < actual.values.size(); ++i)
+        EXPECT_EQ (actual.values[i].second, expected.values[i].second) << actual.values[i].first;
+}
+
+void expectSameRecord (const Snapshot& actual, const Snapshot& expected)
+{
+    EXPECT_EQ (actual.index, expected.index);
+    EXPECT_EQ (actual.name, expected.name);
+    EXPECT_EQ (actual.category, expected.category);
+    EXPECT_EQ (actual.description, expected.description);
+    EXPECT_EQ (actual.file, expected.file);
+    EXPECT_EQ (actual.factory, expected.factory);
+}
+
+void expectFactoryRecord (const Snapshot& actual, int index)
+{
+    const auto& record = getFactoryPresets()[(size_t) index];
+    EXPECT_EQ (actual.index, index);
+    EXPECT_EQ (actual.name, record.name);
+    EXPECT_EQ (actual.category, record.category);
+    EXPECT_EQ (actual.description, record.description);
+    EXPECT_EQ (actual.file, juce::File());
+    EXPECT_TRUE (actual.factory);
+}
+
+// A processor away from every default: another program, edited values, interface settings moved.
+void moveAwayFromDefaults (CaldrinAudioProcessor& processor, int program)
+{
+    processor.setCurrentProgram (program);
+    auto& tree = processor.parameters;
+    setPlainParameterValue (tree, "filter.cutoff", 1234.5f);
+    setPlainParameterValue (tree, "osc2.semitone", -7.0f);
+    setPlainParameterValue (tree, "amp.release", 2.75f);
+    setPlainParameterValue (tree, "lfo.division", 5.0f);
+    setPlainParameterValue (tree, "ui.hints", 0.0f);
+    setPlainParameterValue (tree, "ui.theme", 1.0f);
+    setPlainParameterValue (tree, "ui.size", 115.0f);
+}
+
+juce::String readLogFrom (juce::int64 offset)
+{
+    juce::FileInputStream in (getLogFile());
+
+    if (! in.openedOk())
+        return {};
+
+    in.setPosition (offset);
+    return in.readEntireStreamAsString();
+}
+
+// The lines the log gained during a call must be exactly one "timestamp | message" line.
+void expectLoggedExactly (juce::int64 logOffset, const std::string& message)
+{
+    const auto added = readLogFrom (logOffset).toStdString();
+    const std::regex line (R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| )" + message + "\r\n");
+    EXPECT_TRUE (std::regex_match (added, line)) << "log gained: [" << added << "]";
+}
+
+//==============================================================================
+TEST (PluginState, NewProcessorWritesTheEnvelopeAndDocument)
+{
+    CaldrinAudioProcessor processor;
+
+    // Old content must be replaced, not appended to.
+    juce::MemoryBlock block (5000);
+    block.fillWith (0xab);
+    processor.getStateInformation (block);
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+
+    ASSERT_GT (bytes.size(), 9u);
+    EXPECT_EQ ((unsigned char) bytes[0], 0x56);
+    EXPECT_EQ ((unsigned char) bytes[1], 0x43);
+    EXPECT_EQ ((unsigned char) bytes[2], 0x32);
+    EXPECT_EQ ((unsigned char) bytes[3], 0x21);
+    EXPECT_EQ (readLittleEndian (bytes, 4), bytes.size() - 9);
+    EXPECT_EQ (bytes.back(), '\0');
+
+    const auto text = xmlTextOf (bytes);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+    EXPECT_EQ (text.find ('\r'), std::string::npos);
+    EXPECT_EQ (text.find ('\xab'), std::string::npos);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                           "<SoniveraState version=\"1.0.0\" factoryPresetIndex=\"0\" presetName=\"Init Patch\">"
+                           "<CaldrinParameters>",
+                           0),
+               0u)
+        << text;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "SoniveraState");
+    EXPECT_EQ (xml->getNumAttributes(), 3);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+
+    const auto* parameters = xml->getChildElement (0);
+    EXPECT_EQ (parameters->getTagName(), "CaldrinParameters");
+
+    auto expectedIds = allParameterIds (processor);
+    ASSERT_EQ (expectedIds.size(), 36);
+    EXPECT_EQ (parameters->getNumChildElements(), 36);
+
+    for (const auto* param : parameters->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        const auto id = param->getStringAttribute ("id");
+        EXPECT_TRUE (expectedIds.contains (id)) << id;
+        expectedIds.removeString (id);
+        EXPECT_EQ ((float) param->getDoubleAttribute ("value"), getPlainParameterValue (processor.parameters, id)) << id;
+    }
+
+    EXPECT_TRUE (expectedIds.isEmpty()) << "missing: " << expectedIds.joinIntoString (", ");
+}
+
+TEST (PluginState, RoundTripIntoANewProcessorGivesTheSameValuesRecordAndBytes)
+{
+    struct Scenario
+    {
+        const char* name;
+        std::function<void (CaldrinAudioProcessor&)> prepare;
+    };
+
+    const Scenario scenarios[] = {
+        { "fresh", [] (CaldrinAudioProcessor&) {} },
+        { "edited on program 9", [] (CaldrinAudioProcessor& p) { moveAwayFromDefaults (p, 9); } },
+        { "last program", [] (CaldrinAudioProcessor& p) { p.setCurrentProgram (16); } },
+        { "every value at its maximum",
+          [] (CaldrinAudioProcessor& p)
+          {
+              p.setCurrentProgram (4);
+              for (auto* parameter : p.getParameters())
+                  parameter->setValueNotifyingHost (1.0f);
+          } },
+    };
+
+    for (const auto& scenario : scenarios)
+    {
+        SCOPED_TRACE (scenario.name);
+        CaldrinAudioProcessor source, target;
+        scenario.prepare (source);
+        moveAwayFromDefaults (target, 3);
+
+        const auto state = stateOf (source);
+        restore (target, state);
+
+        const auto expected = snapshotOf (source);
+        const auto actual = snapshotOf (target);
+        expectSameValues (actual, expected);
+        expectSameRecord (actual, expected);
+        EXPECT_EQ (target.getCurrentProgram(), source.getCurrentProgram());
+        EXPECT_EQ (stateOf (target), state);
+    }
+}
+
+TEST (PluginState, EditorPropertiesOnTheParameterTreeSurvive)
+{
+    CaldrinAudioProcessor source, target;
+    source.parameters.state.setProperty ("soniveraTourSeen", true, nullptr);
+    source.parameters.state.setProperty ("soniveraWelcomeVersion", "1.0.0", nullptr);
+
+    restore (target, stateOf (source));
+
+    EXPECT_EQ (target.parameters.state.getProperty ("soniveraTourSeen"), juce::var (true));
+    EXPECT_EQ (target.parameters.state.getProperty ("soniveraWelcomeVersion").toString(), "1.0.0");
+
+    // and they are written again by the restored processor
+    const auto xml = juce::parseXML (juce::String (xmlTextOf (stateOf (target))));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->getChildByName ("CaldrinParameters")->getBoolAttribute ("soniveraTourSeen"));
+}
+
+TEST (PluginState, BareParameterStateRestoresValuesAndKeepsTheRecord)
+{
+    CaldrinAudioProcessor source, target;
+    moveAwayFromDefaults (source, 12);
+    target.setCurrentProgram (5);
+    const auto recordBefore = snapshotOf (target);
+
+    const auto xml = source.parameters.copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+    restore (target, envelope (textOf (*xml)));
+
+    const auto actual = snapshotOf (target);
+    expectSameValues (actual, snapshotOf (source));
+    expectSameRecord (actual, recordBefore);
+}
+
+TEST (PluginState, UserPresetComesBackUnderTheFactoryNameOfItsIndex)
+{
+    CaldrinAudioProcessor source, target;
+    source.setCurrentProgram (6);
+    setPlainParameterValue (source.parameters, "filter.cutoff", 321.0f);
+    setPlainParameterValue (source.parameters, "osc1.octave", 2.0f);
+    ASSERT_TRUE (source.presetManager.saveUserPreset ("My Own Thing", "Mine", "Saved by a test."));
+    ASSERT_FALSE (source.presetManager.isFactoryPreset());
+
+    const auto state = stateOf (source);
+    EXPECT_NE (xmlTextOf (state).find ("presetName=\"My Own Thing\""), std::string::npos);
+
+    restore (target, state);
+
+    const auto actual = snapshotOf (target);
+    expectSameValues (actual, snapshotOf (source));
+    expectFactoryRecord (actual, 6);
+    EXPECT_EQ (target.getCurrentProgram(), 6);
+
+    PresetManager::getUserPresetFolder().deleteRecursively();
+}
+
+//==============================================================================
+// Damaged, hostile and unusual blocks. The target starts on program 7 with edited values, the
+// source of the valid block on program 11 with other edits.
+struct StateCase
+{
+    enum class Outcome
+    {
+        changesNothing, // record and values as before
+        selectsOnly,    // the record of `index`, values as before
+        restores        // the record of `index`, the source's values
+    };
+
+    std::string name;
+    std::string bytes;
+    Outcome outcome = Outcome::changesNothing;
+    int index = -1;
+    std::vector<std::pair<juce::String, float>> overrides = {}; // values that differ from the outcome's
+    juce::StringArray kept = {};                                // values the target keeps despite a restore
+};
+
+std::string soniveraState (const std::string& attributes, const std::string& children = {})
+{
+    const auto open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <SoniveraState" + attributes;
+    return children.empty() ? open + "/>" : open + ">" + children + "</SoniveraState>";
+}
+
+std::string repeat (const std::string& text, int times)
+{
+    std::string result;
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+// The "CaldrinParameters" element of a state text, with some values replaced and entries added.
+std::string parameterElement (const std::string& stateText,
+                              std::initializer_list<std::pair<const char*, const char*>> newValues = {},
+                              const std::string& extraEntries = {})
+{
+    const auto begin = stateText.find ("<CaldrinParameters");
+    const auto end = stateText.find ("</CaldrinParameters>");
+    auto element = stateText.substr (begin, end - begin);
+
+    for (const auto& [id, value] : newValues)
+    {
+        const auto prefix = std::string ("<PARAM id=\"") + id + "\" value=\"";
+        const auto at = element.find (prefix);
+        EXPECT_NE (at, std::string::npos) << id;
+
+        if (at == std::string::npos)
+            continue;
+
+        const auto valueStart = at + prefix.size();
+        element.replace (valueStart, element.find ('"', valueStart) - valueStart, value);
+    }
+
+    return element + extraEntries + "</CaldrinParameters>";
+}
+
+std::vector<StateCase> makeStateCases (const std::string& validState)
+{
+    using O = StateCase::Outcome;
+    std::vector<StateCase> cases;
+    auto nothing = [&] (std::string name, std::string bytes)
+    {
+        cases.push_back ({ std::move (name), std::move (bytes), O::changesNothing, -1 });
+    };
+    auto selects = [&] (std::string name, std::string attributes, int index)
+    {
+        cases.push_back ({ std::move (name), envelope (soniveraState (attributes)), O::selectsOnly, index });
+    };
+
+    const auto text = xmlTextOf (validState);
+    const std::string index2 = " factoryPresetIndex=\"2\"";
+
+    nothing ("empty", {});
+    nothing ("header only", validState.substr (0, 8));
+    nothing ("a single character of text", envelope ("<"));
+    nothing ("wrong magic", withLittleEndian (validState, 0, 0x21324357));
+    nothing ("length 0", withLittleEndian (validState, 4, 0));
+    nothing ("length with the top bit set", withLittleEndian (validState, 4, 0x80000000u | (juce::uint32) text.size()));
+    nothing ("length -1", withLittleEndian (validState, 4, 0xffffffffu));
+    nothing ("length shorter than the text", withLittleEndian (validState, 4, (juce::uint32) text.size() / 2));
+    nothing ("XML cut inside a parameter", envelope (text.substr (0, text.size() / 2)));
+    nothing ("XML cut after a complete parameter", envelope (text.substr (0, text.rfind ("/>") + 2)));
+    nothing ("block cut in the middle", validState.substr (0, validState.size() / 2));
+    nothing ("text that is not XML", envelope ("this is not a saved state"));
+    nothing ("XML of another root", envelope ("<?xml version=\"1.0\"?> <Foo factoryPresetIndex=\"3\">" + parameterElement (text) + "</Foo>"));
+    nothing ("root type differs in case", envelope ("<soniveraState factoryPresetIndex=\"3\"/>"));
+    nothing ("invalid UTF-8 in an attribute", envelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")));
+    nothing ("lone continuation byte", envelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")));
+    nothing ("truncated multi-byte character at the end", envelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"));
+    nothing ("nested 65 levels", envelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))));
+
+    // Within the limit, an envelope that claims more than is there, and bytes after it, all still restore.
+    cases.push_back ({ "nested 64 levels", envelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 63) + repeat ("</a>", 63))),
+                       O::selectsOnly, 3 });
+    cases.push_back ({ "length larger than the data", withLittleEndian (validState, 4, 0x7fffffff), O::restores, 11 });
+    cases.push_back ({ "bytes after the block", validState + "garbage<>\xff", O::restores, 11 });
+
+    selects ("SoniveraState without parameters", " version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"", 3);
+    selects ("index missing", " version=\"1.0.0\"", 0);
+    selects ("index -4", " factoryPresetIndex=\"-4\"", 0);
+    selects ("index 99", " factoryPresetIndex=\"99\"", 16);
+    selects ("index 16", " factoryPresetIndex=\"16\"", 16);
+    selects ("index abc", " factoryPresetIndex=\"abc\"", 0);
+    selects ("index empty", " factoryPresetIndex=\"\"", 0);
+    selects ("index with blanks, sign and tail", " factoryPresetIndex=\"  +12xyz\"", 12);
+    selects ("index with a fraction", " factoryPresetIndex=\"3.9\"", 3);
+    selects ("index beyond int", " factoryPresetIndex=\"99999999999999999999999\"", 16);
+    selects ("index below int", " factoryPresetIndex=\"-99999999999999999999999\"", 0);
+    selects ("index 2^32 + 2 does not wrap", " factoryPresetIndex=\"4294967298\"", 16);
+
+    cases.push_back ({ "values beyond the ranges",
+                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e30" }, { "osc1.octave", "-7" },
+                                                                                  { "ui.theme", "3" }, { "ui.size", "0" } }))),
+                       O::restores, 2, { { "filter.cutoff", 20000.0f }, { "osc1.octave", -2.0f }, { "ui.theme", 1.0f }, { "ui.size", 85.0f } } });
+    cases.push_back ({ "values beyond float",
+                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e300" }, { "amp.release", "-1e300" },
+                                                                                  { "osc2.fine", "1e999" }, { "noise.level", "-inf" } }))),
+                       O::restores, 2, { { "filter.cutoff", 20000.0f }, { "amp.release", 0.001f }, { "osc2.fine", 100.0f }, { "noise.level", 0.0f } } });
+    cases.push_back ({ "nan keeps the value",
+                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "nan" }, { "osc2.semitone", "-NaN" } }))),
+                       O::restores, 2, {}, { "filter.cutoff", "osc2.semitone" } });
+    cases.push_back ({ "text values read as 0",
+                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "abc" }, { "osc2.semitone", "" },
+                                                                                  { "lfo.rate", "0x10" } }))),
+                       O::restores, 2, { { "filter.cutoff", 20.0f }, { "osc2.semitone", 0.0f }, { "lfo.rate", 0.05f } } });
+    cases.push_back ({ "unknown ids are ignored",
+                       envelope (soniveraState (index2, parameterElement (text, {}, "<PARAM id=\"no.such.parameter\" value=\"5\"/><PARAM id=\"\" value=\"1\"/>"
+                                                                                    "<PARAM id=\"FILTER.CUTOFF\" value=\"100\"/><PARAM value=\"3\"/>"))),
+                       O::restores, 2 });
+    cases.push_back ({ "parameters after another child",
+                       envelope (soniveraState (" factoryPresetIndex=\"8\"", "<Other id=\"filter.cutoff\" value=\"99\"/>"
+                                                                                  + parameterElement (text, { { "filter.cutoff", "640" } }))),
+                       O::restores, 8, { { "filter.cutoff", 640.0f } } });
+
+    return cases;
+}
+
+TEST (PluginState, DamagedAndUnusualBlocks)
+{
+    CaldrinAudioProcessor source;
+    moveAwayFromDefaults (source, 11);
+    setPlainParameterValue (source.parameters, "filter.cutoff", 4321.0f);
+    setPlainParameterValue (source.parameters, "osc2.semitone", 5.0f);
+    const auto validState = stateOf (source);
+    const auto sourceSnapshot = snapshotOf (source);
+
+    for (const auto& c : makeStateCases (validState))
+    {
+        SCOPED_TRACE (c.name);
+        CaldrinAudioProcessor target;
+        moveAwayFromDefaults (target, 7);
+        const auto before = snapshotOf (target);
+        const auto logOffset = getLogFile().getSize();
+
+        restore (target, c.bytes);
+
+        expectLoggedExactly (logOffset, "setStateInformation bytes=" + std::to_string (c.bytes.size()));
+        const auto after = snapshotOf (target);
+
+        if (c.outcome == StateCase::Outcome::changesNothing)
+        {
+            expectSameRecord (after, before);
+            expectSameValues (after, before);
+            continue;
+        }
+
+        expectFactoryRecord (after, c.index);
+        auto expected = c.outcome == StateCase::Outcome::restores ? sourceSnapshot : before;
+
+        for (size_t i = 0; i < expected.values.size(); ++i)
+        {
+            auto& [id, value] = expected.values[i];
+
+            if (c.kept.contains (id))
+                value = before.values[i].second;
+
+            for (const auto& [overrideId, overrideValue] : c.overrides)
+                if (id == overrideId)
+                    value = overrideValue;
+        }
+
+        expectSameValues (after, expected);
+    }
+}
+
+// A damaged document may carry an attribute twice. Whatever the processor takes from it, the
+// next saved state must hold the same, or a host's project changes sound on the next reload.
+TEST (PluginState, NextStateHoldsWhatARestoreSet)
+{
+    CaldrinAudioProcessor source;
+    const auto text = xmlTextOf (stateOf (source));
+    const std::string entry = "<PARAM id=\"filter.resonance\" value=\"";
+    const auto at = text.find (entry);
+    ASSERT_NE (at, std::string::npos);
+    const auto damaged = text.substr (0, at) + entry + "0.5\" value=\"0.9" + text.substr (at + entry.size());
+
+    CaldrinAudioProcessor target, copy;
+    restore (target, envelope (damaged));
+    restore (copy, stateOf (target));
+
+    expectSameValues (snapshotOf (copy), snapshotOf (target));
+}
+
+// Documents built to get past the nesting guard or to make the XML reader recurse without end.
+// A failure here can be a stack overflow, so they run apart from the table above.
+TEST (PluginState, HostileDocumentsChangeNothing)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "deep nesting hidden behind a comment",
+          soniveraState (" factoryPresetIndex=\"3\"", "<!--" + repeat ("</x>", 200) + "-->" + repeat ("<a>", 100) + repeat ("</a>", 100)) },
+        { "deep nesting hidden behind CDATA",
+          soniveraState (" factoryPresetIndex=\"3\"", "<![CDATA[" + repeat ("</x>", 200) + "]]>" + repeat ("<a>", 100) + repeat ("</a>", 100)) },
+        { "deep nesting hidden behind a processing instruction",
+          soniveraState (" factoryPresetIndex=\"3\"", "<?pi " + repeat ("</x>", 200) + "?>" + repeat ("<a>", 100) + repeat ("</a>", 100)) },
+        { "deep nesting hidden in a document type",
+          "<?xml version=\"1.0\"?> <!DOCTYPE SoniveraState [" + repeat ("</x>", 200) + "]> <SoniveraState factoryPresetIndex=\"3\">"
+              + repeat ("<a>", 100) + repeat ("</a>", 100) + "</SoniveraState>" },
+        { "entity that refers to itself",
+          "<?xml version=\"1.0\"?> <!DOCTYPE SoniveraState [<!ENTITY a \"&&a;\">]> <SoniveraState factoryPresetIndex=\"3\" presetName=\"&a;\"/>" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        CaldrinAudioProcessor target;
+        moveAwayFromDefaults (target, 7);
+        const auto before = snapshotOf (target);
+
+        restore (target, envelope (text));
+
+        expectSameRecord (snapshotOf (target), before);
+        expectSameValues (snapshotOf (target), before);
+    }
+}
+
+TEST (PluginState, NullPointerIsLoggedAndIgnored)
+{
+    CaldrinAudioProcessor target;
+    moveAwayFromDefaults (target, 7);
+    const auto before = snapshotOf (target);
+    const auto logOffset = getLogFile().getSize();
+
+    target.setStateInformation (nullptr, 0);
+
+    expectLoggedExactly (logOffset, "setStateInformation bytes=0");
+    expectSameRecord (snapshotOf (target), before);
+    expectSameValues (snapshotOf (target), before);
+}
+} // namespace
