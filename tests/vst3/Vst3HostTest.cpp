@@ -453,3 +453,52 @@ TEST_F (HostedSonivera, TwoInstancesPlayIndependently)
     EXPECT_NEAR (frequencyOf (b.left, start + 0.5, start + 0.95), expectedPitch (48), pitchTolerance (48));
 }
 } // namespace
+
+TEST_F (HostedSonivera, SessionStoredByTheHostRestoresIntoAFreshInstance)
+{
+    auto original = loadPrepared();
+    ASSERT_NE (original, nullptr);
+
+    // A user's session: factory program 9, then edits made through the host. JUCE's host hands
+    // both to the plug-in with the next block, so each gets a block of its own.
+    original->setCurrentProgram (9);
+    HostedRenderer (*original).render (blockSize);
+    // Noise Riser Lab is all noise; the edits bring oscillator 1 back, an octave up.
+    vst3_test_host::findParameter (*original, "Oscillator 1 On")->setValueNotifyingHost (1.0f);
+    vst3_test_host::findParameter (*original, "Oscillator 1 Level")->setValueNotifyingHost (0.8f);
+    vst3_test_host::findParameter (*original, "Noise Level")->setValueNotifyingHost (0.0f);
+    auto* octave = vst3_test_host::findParameter (*original, "Oscillator 1 Octave");
+    octave->setValueNotifyingHost (octave->getValueForText ("1"));
+    auto* cutoff = vst3_test_host::findParameter (*original, "Filter Cutoff");
+    cutoff->setValueNotifyingHost (cutoff->getValueForText ("5000"));
+    HostedRenderer (*original).render (blockSize); // the edits reach the plug-in with a block
+
+    juce::MemoryBlock session;
+    original->getStateInformation (session);
+    ASSERT_GT (session.getSize(), 0u);
+
+    auto restored = loadPrepared();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (session.getData(), (int) session.getSize());
+
+    EXPECT_EQ (restored->getCurrentProgram(), 9);
+
+    // Every one of the 36 parameters comes back as the host shows it (the original re-reads its
+    // own values when given its session back).
+    original->setStateInformation (session.getData(), (int) session.getSize());
+    const auto& originalParameters = original->getParameters();
+    const auto& restoredParameters = restored->getParameters();
+
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (restoredParameters[i]->getCurrentValueAsText(), originalParameters[i]->getCurrentValueAsText())
+            << restoredParameters[i]->getName (64);
+
+    EXPECT_EQ (vst3_test_host::findParameter (*restored, "Oscillator 1 Octave")->getCurrentValueAsText(), "1");
+    EXPECT_EQ (vst3_test_host::findParameter (*restored, "Filter Cutoff")->getCurrentValueAsText(), "5000.00");
+
+    // And it sounds like the session: oscillator 1 an octave up, no noise. (The patch decays to
+    // silence by 1.18 s; its filter sweeps, which moves the phase a little, so the tolerance is wider.)
+    HostedRenderer renderer (*restored);
+    renderer.render (seconds (1.0), { { 0, noteOn (69) } });
+    EXPECT_NEAR (frequencyOf (renderer.left, 0.4, 1.0), expectedPitch (81), 4.0 * pitchTolerance (81));
+}
