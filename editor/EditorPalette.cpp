@@ -43,6 +43,12 @@ juce::Colour getAccentColour() { return getEditorPalette().accent; }
 juce::Colour getThirdAccentColour() { return getEditorPalette().thirdAccent; }
 juce::Colour getHotAccentColour() { return juce::Colour (lightThemeActive ? 0xff9c8cff : 0xffff4fd8); }
 
+juce::Font makeEditorFont (float height, bool bold)
+{
+    // JUCE 7 on Linux takes an empty typeface name as an unknown font, which loses the bold weight.
+    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
 void drawGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
 {
     const auto palette = getEditorPalette();

@@ -33,6 +33,9 @@ juce::Colour getAccentColour();
 juce::Colour getThirdAccentColour();
 juce::Colour getHotAccentColour();
 
+// The default typeface (DejaVu Sans on Linux) at a height, bold or plain.
+juce::Font makeEditorFont (float height, bool bold);
+
 // The rounded glass background of the browser, the hint panel and the control sections.
 void drawGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 

@@ -46,10 +46,6 @@ constexpr juce::uint32 litBlackKeyDark = 0xff123f65, litBlackKeyLight = 0xff2b7f
 constexpr int octaveCount = 5, centreOctave = 2;
 constexpr int semitoneKeyCount = 25, centreSemitone = 12;
 
-juce::Font makeFont (float height, bool bold)
-{
-    return juce::Font (juce::String(), height, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 juce::String signedNumber (int number)
 {
@@ -135,7 +131,7 @@ void drawOctavePicture (juce::Graphics& g, juce::Rectangle<int> box, float value
 
         const float labelHeight = juce::jmin (ih, (float) keyLabelHeightLimit);
         g.setColour (i == selected ? palette.text.withAlpha (0.95f) : palette.dimText.withAlpha (0.62f));
-        g.setFont (makeFont (keyLabelFontHeight, true));
+        g.setFont (makeEditorFont (keyLabelFontHeight, true));
         g.drawFittedText (signedNumber (i - centreOctave),
                           juce::Rectangle<float> (area.getX(), area.getBottom() - labelHeight, area.getWidth(),
                                                   labelHeight).toNearestInt(),
@@ -201,7 +197,7 @@ void drawSemitonePicture (juce::Graphics& g, juce::Rectangle<int> box, float val
 
     const float labelHeight = juce::jmin (ih, (float) keyLabelHeightLimit);
     g.setColour (palette.text);
-    g.setFont (makeFont (keyLabelFontHeight, true));
+    g.setFont (makeEditorFont (keyLabelFontHeight, true));
     g.drawFittedText (signedNumber (selected - centreSemitone),
                       juce::Rectangle<float> (ix, iy + ih - labelHeight, iw, labelHeight).toNearestInt(),
                       juce::Justification::centred, 1);
@@ -427,17 +423,17 @@ void HintPanel::paint (juce::Graphics& g)
 
         const int captionHeight = juce::jmin (box.getHeight(), captionHeightLimit);
         g.setColour (palette.text);
-        g.setFont (makeFont (captionFontHeight, true));
+        g.setFont (makeEditorFont (captionFontHeight, true));
         g.drawFittedText (getCaption (picture),
                           { box.getX(), box.getBottom() - captionHeight, box.getWidth(), captionHeight },
                           juce::Justification::centred, 1);
     }
 
     g.setColour (palette.thirdAccent);
-    g.setFont (makeFont (titleFontHeight, true));
+    g.setFont (makeEditorFont (titleFontHeight, true));
     g.drawFittedText (title, layout.title, juce::Justification::centredLeft, 1);
 
     g.setColour (palette.text.withAlpha (light ? 0.78f : 0.88f));
-    g.setFont (makeFont (textFontHeight, false));
+    g.setFont (makeEditorFont (textFontHeight, false));
     g.drawFittedText (text, layout.text, juce::Justification::centredLeft, 2);
 }

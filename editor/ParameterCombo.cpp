@@ -27,10 +27,6 @@ constexpr int steepLowPassChoice = 0, highPassChoice = 2;
 constexpr int firstChoice = 0;
 constexpr float unvaluedHoverValue = 0.5f;
 
-juce::Font makeFont (float height, bool bold)
-{
-    return juce::Font (juce::String(), height, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 juce::Rectangle<int> toWholePixels (float x, float y, float w, float h)
 {
@@ -136,11 +132,11 @@ void ParameterCombo::paint (juce::Graphics& g)
     const float iconWidth = iw - vw;
 
     g.setColour (palette.text);
-    g.setFont (makeFont (labelFontHeight, true));
+    g.setFont (makeEditorFont (labelFontHeight, true));
     g.drawFittedText (label, toWholePixels (contentX, 6.0f, iw, lh), juce::Justification::centredLeft, 1);
 
     g.setColour (juce::Colour (light ? choiceTextLight : choiceTextDark));
-    g.setFont (makeFont (choiceFontHeight, false));
+    g.setFont (makeEditorFont (choiceFontHeight, false));
     g.drawFittedText (box.getText(),
                       toWholePixels (iw + 11.0f - vw, lh + 7.0f, juce::jmax (0.0f, vw - 4.0f), juce::jmax (0.0f, rest - 2.0f)),
                       juce::Justification::centredRight, 1);

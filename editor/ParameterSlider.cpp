@@ -46,10 +46,6 @@ constexpr float strokeThickness = 1.3f;
 constexpr float strokeAlpha = 0.82f;
 constexpr float unvaluedHoverValue = 0.5f;
 
-juce::Font makeFont (float height, bool bold)
-{
-    return juce::Font (juce::String(), height, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 juce::Rectangle<int> toWholePixels (float x, float y, float w, float h)
 {
@@ -227,12 +223,12 @@ void ParameterSlider::paint (juce::Graphics& g)
     }
 
     g.setColour (palette.text);
-    g.setFont (makeFont (labelHeight, true));
+    g.setFont (makeEditorFont (labelHeight, true));
     g.drawFittedText (label, toWholePixels (contentX, ty, iw - vw, lh), juce::Justification::centredLeft, 1);
 
     const auto valueText = parameter != nullptr ? parameter->getText (value, maxValueTextLength) : juce::String();
     g.setColour (juce::Colour (light ? valueTextLight : valueTextDark));
-    g.setFont (makeFont (valueFontHeight, false));
+    g.setFont (makeEditorFont (valueFontHeight, false));
     g.drawFittedText (valueText, toWholePixels (iw + contentX - vw, ty, vw, lh), juce::Justification::centredRight, 1);
 
     if (! keyboard)

@@ -78,8 +78,8 @@ WaveformDisplay::WaveformDisplay (const ScopeBuffer* scopeBufferToRead,
       parameters (parametersToRead),
       fft (fftOrder),
       window ((size_t) scopeSize, juce::dsp::WindowingFunction<float>::hann, true),
-      tabFont (juce::String(), 13.0f, juce::Font::bold),
-      captionFont (juce::String(), 11.0f, juce::Font::bold)
+      tabFont (13.0f, juce::Font::bold),
+      captionFont (11.0f, juce::Font::bold)
 {
     // Room for every point of the longest curve of each path: three floats per point.
     oscillator1Path.preallocateSpace (3 * buildPoints);
