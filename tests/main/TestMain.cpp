@@ -11,7 +11,8 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
 
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto folder = base.getNonexistentChildFile ("sonivera-test-", "", false);
+    // A fresh unique name: parallel test processes must never share (or delete) each other's folder.
+    const auto folder = base.getChildFile ("sonivera-test-" + juce::Uuid().toString());
     folder.createDirectory();
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
 
