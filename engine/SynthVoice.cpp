@@ -191,84 +191,155 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     lfo.setWave ((int) readParameter (parameters.lfoWave));
     lfo.setRate (isOn (readParameter (parameters.lfoSync)) ? getSyncedLfoRate() : readParameter (parameters.lfoRate));
 
-    const bool osc1On = isOn (readParameter (parameters.osc1On));
-    const bool osc2On = isOn (readParameter (parameters.osc2On));
-    const float osc1Level = readParameter (parameters.osc1Level);
-    const float osc2Level = readParameter (parameters.osc2Level);
-    const float noiseLevel = readParameter (parameters.noiseLevel);
     const float lfoAmount = readParameter (parameters.lfoAmount);
     const int destination = (int) readParameter (parameters.lfoDestination);
-    const float envAmount = readParameter (parameters.filterEnvAmount);
-    const float baseCutoff = readParameter (parameters.filterCutoff);
-    const float tune1 = readParameter (parameters.osc1Octave) * 12.0f + readParameter (parameters.osc1Semitone)
-                        + readParameter (parameters.osc1Fine) / 100.0f;
-    const float tune2 = readParameter (parameters.osc2Octave) * 12.0f + readParameter (parameters.osc2Semitone)
-                        + readParameter (parameters.osc2Fine) / 100.0f;
 
     // The controllers only change between rendering calls (the synthesiser splits blocks at events).
-    const float bend = performance.pitchBendSemitones.load (std::memory_order_relaxed);
-    const float pressure = performance.pressure.load (std::memory_order_relaxed);
-    const float expression = performance.expression.load (std::memory_order_relaxed);
     const float modAmount = juce::jlimit (0.0f, 1.0f, lfoAmount + performance.modWheel.load (std::memory_order_relaxed));
-    const float amplitudeBase = 1.0f - modAmount * 0.5f;
 
+    CallSettings settings;
+    settings.osc1On = isOn (readParameter (parameters.osc1On));
+    settings.osc2On = isOn (readParameter (parameters.osc2On));
+    settings.osc1Level = readParameter (parameters.osc1Level);
+    settings.osc2Level = readParameter (parameters.osc2Level);
+    settings.noiseLevel = readParameter (parameters.noiseLevel);
+    settings.modAmount = modAmount;
+    settings.amplitudeBase = 1.0f - modAmount * 0.5f;
+    settings.envAmount = readParameter (parameters.filterEnvAmount);
+    settings.baseCutoff = readParameter (parameters.filterCutoff);
+    settings.pressureCutoff = performance.pressure.load (std::memory_order_relaxed) * pressureRangeHz;
+    settings.tune1 = readParameter (parameters.osc1Octave) * 12.0f + readParameter (parameters.osc1Semitone)
+                     + readParameter (parameters.osc1Fine) / 100.0f;
+    settings.tune2 = readParameter (parameters.osc2Octave) * 12.0f + readParameter (parameters.osc2Semitone)
+                     + readParameter (parameters.osc2Fine) / 100.0f;
+    settings.bend = performance.pitchBendSemitones.load (std::memory_order_relaxed);
+    settings.expression = performance.expression.load (std::memory_order_relaxed);
+    settings.exponent1 = settings.exponent2 = std::numeric_limits<float>::quiet_NaN();
+
+    // With no modulation the LFO's value is multiplied by zero wherever it goes, which leaves the
+    // pitch, the cutoff (at least 20 Hz) and the gain exactly as they are: it only has to move on.
+    LfoTarget target = LfoTarget::none;
+
+    if (modAmount != 0.0f)
+    {
+        if (destination == pitchDestination)
+            target = LfoTarget::pitch;
+        else if (destination == filterDestination)
+            target = LfoTarget::filter;
+        else if (destination == amplitudeDestination)
+            target = LfoTarget::amplitude;
+    }
+
+    // Without the LFO on the pitch, the frequencies hold for the whole call.
+    if (target != LfoTarget::pitch)
+    {
+        const float pitchOffset = 0.0f + settings.bend;
+        osc1.setFrequency (noteFrequency * std::exp2 ((settings.tune1 + pitchOffset) / 12.0f));
+        osc2.setFrequency (noteFrequency * std::exp2 ((settings.tune2 + pitchOffset) / 12.0f));
+    }
+
+    // The voice's samples go to a scratch block first, then into every channel alike.
+    constexpr int chunkSize = 256;
+    float chunk[chunkSize];
     const int numChannels = outputBuffer.getNumChannels();
     float* const* channels = outputBuffer.getArrayOfWritePointers();
 
-    // The exponent of the last frequency set; pow2 is only worth computing when it moves.
-    float exponent1 = std::numeric_limits<float>::quiet_NaN();
-    float exponent2 = exponent1;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples; done += chunkSize)
     {
-        const float l = lfo.nextSample();
-        const float pitchOffset = (destination == pitchDestination ? l * modAmount * lfoPitchRangeSemitones : 0.0f) + bend;
+        const int count = juce::jmin (chunkSize, numSamples - done);
 
-        if (const float e1 = (tune1 + pitchOffset) / 12.0f; e1 != exponent1)
+        switch (target)
         {
-            osc1.setFrequency (noteFrequency * std::exp2 (e1));
-            exponent1 = e1;
+            case LfoTarget::none: renderSamples<LfoTarget::none> (chunk, count, settings); break;
+            case LfoTarget::pitch: renderSamples<LfoTarget::pitch> (chunk, count, settings); break;
+            case LfoTarget::filter: renderSamples<LfoTarget::filter> (chunk, count, settings); break;
+            case LfoTarget::amplitude: renderSamples<LfoTarget::amplitude> (chunk, count, settings); break;
         }
-
-        if (const float e2 = (tune2 + pitchOffset) / 12.0f; e2 != exponent2)
-        {
-            osc2.setFrequency (noteFrequency * std::exp2 (e2));
-            exponent2 = e2;
-        }
-
-        float mix = 0.0f;
-
-        if (osc1On)
-            mix = osc1.nextSample() * osc1Level;
-
-        if (osc2On)
-            mix += osc2.nextSample() * osc2Level;
-
-        if (noiseLevel > 0.0f)
-            mix += (2.0f * noise.nextFloat() - 1.0f) * noiseLevel;
-
-        mix *= mixScale;
-
-        const float filterEnv = filterEnvelope.adsr.getNextSample();
-        float cutoff = (filterEnv * envAmount * filterEnvelopeRangeHz + baseCutoff) + pressure * pressureRangeHz;
-
-        if (destination == filterDestination)
-            cutoff += l * modAmount * lfoFilterRangeHz;
-
-        filter.setCutoff (cutoff < minCutoffHz ? minCutoffHz : juce::jmin (cutoff, maxCutoff));
-        const float y = filter.filterSample (mix);
-
-        float gain = ampEnvelope.adsr.getNextSample() * velocity * expression;
-
-        if (destination == amplitudeDestination)
-            gain = (l * modAmount * 0.5f + amplitudeBase) * gain;
-
-        const float out = y * gain;
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][startSample + i] += out;
+        {
+            float* destinationSamples = channels[channel] + startSample + done;
+
+            for (int i = 0; i < count; ++i)
+                destinationSamples[i] += chunk[i];
+        }
     }
 
     if (! ampEnvelope.adsr.isActive())
         clearCurrentNote();
+}
+
+template <SynthVoice::LfoTarget target>
+void SynthVoice::renderSamples (float* out, int numSamples, CallSettings& s) noexcept
+{
+    // The signal blocks run on local copies, which the compiler can keep in registers; the
+    // members would have to go through memory at every sample. The filter holds JUCE's stages,
+    // whose state lives on the heap, so it is used in place (copying it would allocate).
+    Oscillator o1 = osc1, o2 = osc2;
+    Lfo modulator = lfo;
+    VoiceFilter& f = filter;
+    juce::ADSR ampAdsr = ampEnvelope.adsr, filterAdsr = filterEnvelope.adsr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = 0.0f;
+
+        if constexpr (target == LfoTarget::none)
+            modulator.advance();
+        else
+            l = modulator.nextSample();
+
+        if constexpr (target == LfoTarget::pitch)
+        {
+            const float pitchOffset = l * s.modAmount * lfoPitchRangeSemitones + s.bend;
+
+            // pow2 is only worth computing when the exponent moves.
+            if (const float e1 = (s.tune1 + pitchOffset) / 12.0f; e1 != s.exponent1)
+            {
+                o1.setFrequency (noteFrequency * std::exp2 (e1));
+                s.exponent1 = e1;
+            }
+
+            if (const float e2 = (s.tune2 + pitchOffset) / 12.0f; e2 != s.exponent2)
+            {
+                o2.setFrequency (noteFrequency * std::exp2 (e2));
+                s.exponent2 = e2;
+            }
+        }
+
+        float mix = 0.0f;
+
+        if (s.osc1On)
+            mix = o1.nextSample() * s.osc1Level;
+
+        if (s.osc2On)
+            mix += o2.nextSample() * s.osc2Level;
+
+        if (s.noiseLevel > 0.0f)
+            mix += (2.0f * noise.nextFloat() - 1.0f) * s.noiseLevel;
+
+        mix *= mixScale;
+
+        const float filterEnv = filterAdsr.getNextSample();
+        float cutoff = (filterEnv * s.envAmount * filterEnvelopeRangeHz + s.baseCutoff) + s.pressureCutoff;
+
+        if constexpr (target == LfoTarget::filter)
+            cutoff += l * s.modAmount * lfoFilterRangeHz;
+
+        f.setCutoff (cutoff < minCutoffHz ? minCutoffHz : juce::jmin (cutoff, maxCutoff));
+        const float y = f.filterSample (mix);
+
+        float gain = ampAdsr.getNextSample() * velocity * s.expression;
+
+        if constexpr (target == LfoTarget::amplitude)
+            gain = (l * s.modAmount * 0.5f + s.amplitudeBase) * gain;
+
+        out[i] = y * gain;
+    }
+
+    osc1 = o1;
+    osc2 = o2;
+    lfo = modulator;
+    ampEnvelope.adsr = ampAdsr;
+    filterEnvelope.adsr = filterAdsr;
 }

@@ -60,8 +60,26 @@ private:
         std::atomic<float>* lfoDivision; std::atomic<float>* lfoAmount; std::atomic<float>* lfoDestination;
     };
 
+    // What one rendering call reads before its sample loop.
+    struct CallSettings
+    {
+        bool osc1On, osc2On;
+        float osc1Level, osc2Level, noiseLevel;
+        float modAmount, amplitudeBase;
+        float envAmount, baseCutoff, pressureCutoff;
+        float tune1, tune2, bend;
+        float expression;
+        float exponent1, exponent2; // of the frequencies last set, while the LFO moves the pitch
+    };
+
+    enum class LfoTarget { none, pitch, filter, amplitude };
+
     static float readParameter (const std::atomic<float>* value) noexcept;
     void updateVoiceParameters() noexcept;
+
+    // One run of the sample loop into `out`, specialised for what the LFO moves.
+    template <LfoTarget target>
+    void renderSamples (float* out, int numSamples, CallSettings& settings) noexcept;
 
     Parameters parameters;
     Oscillator osc1, osc2;

@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// Two state-variable stages. Mode 0: low-pass 24 dB (both stages), 1: low-pass 12 dB,
+// Two of JUCE's state-variable (TPT) stages. Mode 0: low-pass 24 dB (both stages), 1: low-pass 12 dB,
 // 2: high-pass 12 dB (first stage only); any other mode behaves as 1.
 //
 // A stage's coefficients depend only on its cutoff and resonance, so each stage recomputes them
