@@ -4,7 +4,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev xvfb openbox
+ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev xvfb openbox \
+    jackd2 libasound2-plugins xdotool x11-utils imagemagick
 
 scratch="$(mktemp -d)"
 cleanup() { stop_display; rm -rf "$scratch"; }
