@@ -1,5 +1,7 @@
 #include "engine/CaldrinAudioProcessor.h"
 
+#include "editor/CaldrinAudioProcessorEditor.h"
+
 #include "engine/DebugLog.h"
 #include "engine/ParameterLayout.h"
 #include "engine/SafeXmlParser.h"
@@ -125,7 +127,7 @@ bool CaldrinAudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* CaldrinAudioProcessor::createEditor()
 {
     debugLog ("createEditor");
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CaldrinAudioProcessorEditor (*this);
 }
 
 bool CaldrinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
