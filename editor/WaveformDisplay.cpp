@@ -1,5 +1,7 @@
 #include "editor/WaveformDisplay.h"
 
+#include "editor/EditorPalette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,18 +172,6 @@ float WaveformDisplay::readParameter (juce::StringRef parameterId) const
         return value->load (std::memory_order_relaxed);
 
     return 0.0f;
-}
-
-float WaveformDisplay::waveShapeValue (int shape, float phase) noexcept
-{
-    switch (shape)
-    {
-        case 0: return std::sin (twoPi * phase);
-        case 1: return 1.0f - 4.0f * std::abs (phase - 0.5f);
-        case 2: return 2.0f * phase - 1.0f;
-        case 3: return phase < 0.5f ? 1.0f : -1.0f;
-        default: return 0.0f;
-    }
 }
 
 void WaveformDisplay::paint (juce::Graphics& g)

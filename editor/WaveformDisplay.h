@@ -68,8 +68,6 @@ private:
     void drawOutputWave (juce::Graphics& g, juce::Rectangle<float> area);
     void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area);
 
-    // The same shapes as the editor's shared waveShapeValue; the display keeps its own copy.
-    static float waveShapeValue (int shape, float phase) noexcept;
 
     const ScopeBuffer* scopeBuffer;
     const juce::AudioProcessorValueTreeState* parameters;
