@@ -13,16 +13,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "support/ThemeScope.h"
 
 namespace
 {
-struct ThemeScope
-{
-    explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-    ~ThemeScope() { lightThemeActive = previous; }
-    bool previous;
-};
-
 struct EmbeddedPicture
 {
     const char* name;

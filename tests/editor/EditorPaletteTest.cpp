@@ -1,16 +1,10 @@
 #include "editor/EditorPalette.h"
 
 #include <gtest/gtest.h>
+#include "support/ThemeScope.h"
 
 namespace
 {
-struct ThemeScope
-{
-    explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-    ~ThemeScope() { lightThemeActive = previous; }
-    bool previous;
-};
-
 juce::Image paintGlass (float width, float height, float radius, bool light)
 {
     ThemeScope theme (light);

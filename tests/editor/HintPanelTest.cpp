@@ -6,17 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include "support/ThemeScope.h"
 
 namespace
 {
 using Picture = HintPanel::Picture;
-
-struct ThemeScope
-{
-    explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-    ~ThemeScope() { lightThemeActive = previous; }
-    bool previous;
-};
 
 int colourDistance (juce::Colour a, juce::Colour b)
 {

@@ -12,16 +12,10 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include "support/ThemeScope.h"
 
 namespace
 {
-struct ThemeScope
-{
-    explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-    ~ThemeScope() { lightThemeActive = previous; }
-    bool previous;
-};
-
 struct HoverReport
 {
     juce::String title, text;

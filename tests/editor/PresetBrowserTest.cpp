@@ -18,17 +18,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/ThemeScope.h"
 
 namespace
 {
 using Zone = PresetBrowser::Zone;
-
-struct ThemeScope
-{
-    explicit ThemeScope (bool light) : previous (lightThemeActive) { lightThemeActive = light; }
-    ~ThemeScope() { lightThemeActive = previous; }
-    bool previous;
-};
 
 // The user preset folder inside the test's own application-data folder.
 juce::File presetFolder()
