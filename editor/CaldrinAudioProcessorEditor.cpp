@@ -351,8 +351,3 @@ void CaldrinAudioProcessorEditor::addSection (std::unique_ptr<SectionComponent> 
     addAndMakeVisible (section.get(), -1);
     sections.push_back (std::move (section));
 }
-
-// The Settings menu and the first-opening prompts come later; until then these do nothing.
-void CaldrinAudioProcessorEditor::showSettingsMenu() {}
-
-void CaldrinAudioProcessorEditor::checkFirstRun() {}

@@ -65,9 +65,24 @@ public:
     std::unique_ptr<SectionComponent> buildVoiceSection();
     void addSection (std::unique_ptr<SectionComponent> section);
 
-    // Not built yet: the Settings button's menu and the first-opening prompts.
+    // The Settings button's menu, built from the current settings at every click and shown at the
+    // button; its result arrives later through handleSettingsMenuResult (0: dismissed).
     void showSettingsMenu();
+    juce::PopupMenu buildSettingsMenu() const;
+    void handleSettingsMenuResult (int result);
+
+    // Counts this opening in the processor state and posts the tour (first opening) or the
+    // donation prompt (fifth opening).
     void checkFirstRun();
+
+    // The three message windows. They are not attached to any editor and outlive it, so they
+    // and their result handlers use nothing of one.
+    static void showTour();
+    static void showDonationPrompt();
+    static void showAboutBox();
+    static void onTourResult (int result);
+    static void onDonationPromptResult (int result);
+    static void onAboutResult (int result);
 
 private:
     // What every control of a section reports its hover through.

@@ -123,6 +123,13 @@ void expectColourNear (juce::Colour actual, int r, int g, int b, int tolerance, 
 class EditorWindowTest : public testing::Test
 {
 protected:
+    // The windows opened here are not first openings: no first-run prompt is posted.
+    EditorWindowTest()
+    {
+        processor.parameters.state.setProperty ("soniveraTourSeen", true, nullptr);
+        processor.parameters.state.setProperty ("soniveraDonateAsked", true, nullptr);
+    }
+
     ~EditorWindowTest() override { lightThemeActive = false; }
 
     void set (const juce::String& id, float plainValue) { setPlainParameterValue (processor.parameters, id, plainValue); }

@@ -195,6 +195,32 @@ std::optional<std::pair<std::string, WindowGeometry>> waitForWindow (pid_t pid, 
     return found;
 }
 
+// A fresh state's first editor brings the first-run tour: a modal window that blocks clicks on
+// the main window until it is answered.
+const std::string tourTitle = "Sonivera, the 90-second tour";
+
+// Answers the tour with Return ("Got it"), as a user does, and waits until it has closed.
+bool dismissTour (pid_t pid)
+{
+    const auto tour = waitForWindow (pid, tourTitle);
+
+    if (! tour.has_value())
+        return false;
+
+    const auto environment = makeEnvironment ({}, {});
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        runTool ({ "xdotool", "windowactivate", "--sync", tour->first }, environment);
+        runTool ({ "xdotool", "key", "Return" }, environment);
+
+        if (waitUntil ([&] { return ! describeWindow (tour->first).has_value(); }, 2s))
+            return true;
+    }
+
+    return false;
+}
+
 // Writes a PNG of the window (with the window manager's frame when asked) into the build's
 // snapshot folder for people to look at, and returns the picture read back.
 juce::Image saveScreenshot (const std::string& windowId, const std::string& fileName, bool withFrame = false)
@@ -316,7 +342,15 @@ TEST_F (StandaloneWindowTest, OpensWindowPlaysAndSavesEverythingOnSigterm)
     // EDITOR SIZE: once the designed editor replaces JUCE's generic one, check here that the
     // window's content is 1500 x 960 (window->second holds the window's geometry).
 
-    std::this_thread::sleep_for (500ms); // let the window paint before the picture is taken
+    // A first run shows the tour over the window. It is pictured and answered before the window
+    // is, since it covers the window's middle.
+    const auto tour = waitForWindow (run.getProcess().getPid(), tourTitle);
+    ASSERT_TRUE (tour.has_value()) << "no first-run tour\n" << run.describe();
+    std::this_thread::sleep_for (500ms); // let the windows paint before the pictures are taken
+    EXPECT_TRUE (saveScreenshot (tour->first, "standalone-first-run-tour.png", true).isValid());
+    ASSERT_TRUE (dismissTour (run.getProcess().getPid())) << "the first-run tour did not close\n" << run.describe();
+
+    std::this_thread::sleep_for (500ms);
     const auto picture = saveScreenshot (window->first, "standalone-window.png");
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), window->second.width);
@@ -373,6 +407,12 @@ TEST_F (StandaloneWindowTest, OpensWindowPlaysAndSavesEverythingOnSigterm)
     ASSERT_NE (state, nullptr);
     EXPECT_TRUE (state->hasTagName ("SoniveraState"));
     EXPECT_EQ (state->getStringAttribute ("presetName"), "Init Patch");
+
+    // The opening was counted and the tour marked as seen, in the state the program keeps.
+    const auto* parameters = state->getChildByName ("CaldrinParameters");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getIntAttribute ("soniveraLaunchCount"), 1);
+    EXPECT_TRUE (parameters->getBoolAttribute ("soniveraTourSeen"));
 }
 
 TEST_F (StandaloneWindowTest, SecondRunRestoresTheStateAndPlaceTheFirstSaved)
@@ -389,6 +429,9 @@ TEST_F (StandaloneWindowTest, SecondRunRestoresTheStateAndPlaceTheFirstSaved)
         ASSERT_TRUE (first.waitForInitialised()) << first.describe();
         const auto window = waitForWindow (first.getProcess().getPid(), "Orvel Sonivera");
         ASSERT_TRUE (window.has_value()) << first.describe();
+
+        // The first run's tour holds the window's clicks until it is answered.
+        ASSERT_TRUE (dismissTour (first.getProcess().getPid())) << "the first-run tour did not close\n" << first.describe();
 
         // JUCE draws the close button at the right end of its 26-pixel title bar. A window that
         // has only just appeared may not take the click yet, so it is clicked again until the
@@ -468,6 +511,12 @@ TEST_F (StandaloneWindowTest, SecondRunRestoresTheStateAndPlaceTheFirstSaved)
     ASSERT_NE (savedCutoff, nullptr);
     EXPECT_DOUBLE_EQ (savedCutoff->getDoubleAttribute ("value"), 1234.5);
 
+    // The second opening was counted on top of the first, and brought no tour (one quit request).
+    const auto* parameters = savedAgain->getChildByName ("CaldrinParameters");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getIntAttribute ("soniveraLaunchCount"), 2);
+    EXPECT_EQ (countMessages (readLogMessages (world.getDebugLog()), "systemRequestedQuit"), 1);
+
     EXPECT_EQ (readWholeFile (world.getBootLog()), "WinMain entered\nJUCE main returned 0\n"
                                                    "WinMain entered\nJUCE main returned 0\n");
 }
@@ -483,6 +532,9 @@ TEST_F (StandaloneWindowTest, WithoutSoundCardStartsAndQuitsThroughOpenDeviceDia
     const auto pid = run.getProcess().getPid();
     const auto window = waitForWindow (pid, "Orvel Sonivera");
     ASSERT_TRUE (window.has_value()) << run.describe();
+
+    // The first run's tour holds the window's clicks until it is answered.
+    ASSERT_TRUE (dismissTour (pid)) << "the first-run tour did not close\n" << run.describe();
 
     const auto dialog = openAudioSettings (pid, window->first);
     ASSERT_TRUE (dialog.has_value()) << "the \"Audio/MIDI Settings\" dialog did not open\n" << run.describe();
