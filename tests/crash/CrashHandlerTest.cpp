@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         configHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("sonivera-crash-", "", false);
+                         .getChildFile ("sonivera-crash-" + juce::Uuid().toString());
         ASSERT_TRUE (configHome.createDirectory());
     }
 

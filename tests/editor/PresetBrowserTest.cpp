@@ -962,6 +962,11 @@ TEST_F (PresetBrowserOnScreenTest, ResultForABrowserThatIsGoneIsDropped)
         ASSERT_NE (openMenu(), nullptr);
     }
 
+    // JUCE closes the menu once it notices that its target is gone, at a focus check that depends
+    // on the application's active state; in a process that already closed other windows it may not
+    // come, so the menu is closed here too. Either way its result must reach no browser.
+    runUntil ([] { return openMenu() == nullptr; });
+    juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runUntil ([] { return openMenu() == nullptr; }));
     EXPECT_TRUE (processor.presetManager.isFactoryPreset());
 }

@@ -25,8 +25,9 @@ protected:
         if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
             previousConfigHome = previous;
 
+        // A unique name: parallel test processes must never share this folder.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("sonivera-log-", "", false);
+                     .getChildFile ("sonivera-log-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         logFile = folder.getChildFile ("Orvel Labs/Orvel Sonivera/Logs/OrvelSynth.log");

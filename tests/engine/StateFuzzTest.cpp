@@ -316,7 +316,7 @@ TEST (StateFuzz, MutatedPresetFilesLoadConsistentlyOrNotAtAll)
     // file lives in memory where the system offers that.
     const juce::File memoryFolder ("/dev/shm");
     const auto folder = (memoryFolder.isDirectory() ? memoryFolder : PresetManager::getUserPresetFolder())
-                            .getNonexistentChildFile ("sonivera-fuzz-", "", false);
+                            .getChildFile ("sonivera-fuzz-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("Fuzzed.soniverapreset");
     int loaded = 0, rejected = 0;

@@ -745,7 +745,7 @@ TEST_F (UserPresetFiles, SaveFailsWhenTheFolderCannotBeMade)
 struct ScopedConfigFolder
 {
     ScopedConfigFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sonivera-cross-", "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivera-cross-" + juce::Uuid().toString()))
     {
         if (const char* current = std::getenv ("XDG_CONFIG_HOME"))
             previous = current;

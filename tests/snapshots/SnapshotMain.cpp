@@ -47,7 +47,7 @@ int main (int argc, char** argv)
 
     // The editor reads and writes the application-data folder; keep that away from the real home.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("sonivera-snapshots-", "", false);
+                             .getChildFile ("sonivera-snapshots-" + juce::Uuid().toString());
     scratch.createDirectory();
     setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
 

@@ -47,7 +47,7 @@ class BootLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sonivera-bootlog-", "", false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivera-bootlog-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
         previousDirectory = juce::File::getCurrentWorkingDirectory();
         ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());

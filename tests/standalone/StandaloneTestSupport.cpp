@@ -175,7 +175,7 @@ ToolResult runTool (const std::vector<std::string>& commandLine,
 {
     ToolResult result;
     const auto outputFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("sonivera-tool-", ".txt", false);
+                                .getChildFile ("sonivera-tool-" + juce::Uuid().toString() + ".txt");
 
     ChildProcess tool;
 
@@ -302,7 +302,7 @@ std::string JackServer::describeFailure() const
 StandaloneWorld::StandaloneWorld()
 {
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("sonivera-standalone-" + juce::String (uniqueCounter()) + "-", "", false);
+                 .getChildFile ("sonivera-standalone-" + juce::String (uniqueCounter()) + "-" + juce::Uuid().toString());
     getConfigHome().createDirectory();
     getHome().createDirectory();
 }
