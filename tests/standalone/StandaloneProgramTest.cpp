@@ -339,8 +339,20 @@ TEST_F (StandaloneWindowTest, OpensWindowPlaysAndSavesEverythingOnSigterm)
     const auto window = waitForWindow (run.getProcess().getPid(), "Orvel Sonivera");
     ASSERT_TRUE (window.has_value()) << "no window titled \"Orvel Sonivera\"\n" << run.describe();
 
-    // EDITOR SIZE: once the designed editor replaces JUCE's generic one, check here that the
-    // window's content is 1500 x 960 (window->second holds the window's geometry).
+    // The editor opens at its design size: it logs its one resize during construction, and the
+    // window is built around it (JUCE's title bar and border add a little to each side).
+    {
+        const auto messages = readLogMessages (world.getDebugLog());
+        const int resize = findMessage (messages, "Editor resized width=");
+        ASSERT_GE (resize, 0) << run.describe();
+        EXPECT_EQ (messages[(size_t) resize], "Editor resized width=1500 height=960");
+        EXPECT_GT (resize, findMessage (messages, "createEditor"));
+        EXPECT_LT (resize, findMessage (messages, "createWindow end"));
+        EXPECT_GE (window->second.width, 1500);
+        EXPECT_GE (window->second.height, 960);
+        EXPECT_LE (window->second.width, 1500 + 16);
+        EXPECT_LE (window->second.height, 960 + 48);
+    }
 
     // A first run shows the tour over the window. It is pictured and answered before the window
     // is, since it covers the window's middle.
