@@ -32,6 +32,8 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    bool isLightTheme() const noexcept { return lightTheme; }
+
 private:
     bool lightTheme = false;
 

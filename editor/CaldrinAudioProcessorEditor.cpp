@@ -100,6 +100,10 @@ CaldrinAudioProcessorEditor::CaldrinAudioProcessorEditor (CaldrinAudioProcessor&
 
     addAndMakeVisible (display);
 
+    // The look and feel was installed before the sections existed; children added later only
+    // pick up its colours for their JUCE widgets (such as a knob's value box) when told.
+    sendLookAndFeelChange();
+
     setSize (designWidth, designHeight);
     startTimer (heartbeatIntervalMs);
     checkFirstRun();
@@ -128,8 +132,14 @@ bool CaldrinAudioProcessorEditor::hintsEnabled() const
 void CaldrinAudioProcessorEditor::applyTheme()
 {
     lightThemeActive = isLightTheme();
+    const bool changed = lookAndFeel.isLightTheme() != lightThemeActive;
     lookAndFeel.setTheme (lightThemeActive);
     display.setLightTheme (lightThemeActive);
+
+    // JUCE's widgets copy some look-and-feel colours when they are set up (a slider's value box
+    // takes its text colours then), so a new theme has to be announced for them to follow it.
+    if (changed)
+        sendLookAndFeelChange();
 }
 
 void CaldrinAudioProcessorEditor::updateMakerLogo()

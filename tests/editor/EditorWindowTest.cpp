@@ -346,9 +346,22 @@ TEST_F (EditorWindowTest, ThemeButtonNamesTheOtherThemeAndSwitchesEverything)
     auto& logo = child<CrispImageComponent> (*editor, makerLogoChild);
     const auto darkLogo = decodeLogo (false), lightLogo = decodeLogo (true);
 
+    // The Master knob's value box, a label that JUCE colours when the slider is set up.
+    auto& master = dynamic_cast<ParameterSlider&> (*section (*editor, 7).getControls()[1]).getSlider();
+    juce::Label* valueBox = nullptr;
+
+    for (auto* c : master.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            valueBox = label;
+
+    ASSERT_NE (valueBox, nullptr);
+
     const auto expectTheme = [&] (bool light)
     {
         SCOPED_TRACE (light ? "light" : "dark");
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId),
+                   editor->getLookAndFeel().findColour (juce::Slider::textBoxTextColourId));
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId).getBrightness() > 0.5f, ! light);
         EXPECT_EQ (get ("ui.theme"), light ? 1.0f : 0.0f);
         EXPECT_EQ (lightThemeActive, light);
         EXPECT_EQ (button.getButtonText(), light ? "Dark" : "Light");
