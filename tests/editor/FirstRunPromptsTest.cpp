@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "support/OnScreen.h"
+#include "support/PageCapture.h"
 
 namespace
 {
@@ -33,12 +35,6 @@ const juce::String siteRoot = "https://orvel-audio-labs.example";
 const juce::String manualPage = siteRoot + "/manual/sonivera";
 const juce::String menuDonationPage = siteRoot + "/donate?from=sonivera";
 const juce::String firstRunDonationPage = siteRoot + "/donate?from=sonivera-firstrun";
-
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
 
 // Xlib builds locale tables for the first window title and keeps them until exit, after JUCE has
 // unloaded it, so the leak checker would report them. A titled window opened with the leak checker
@@ -60,48 +56,7 @@ void prepareWindowTitles()
    #endif
 }
 
-// Catches every page the editor opens instead of starting a browser.
-class PageCapture
-{
-public:
-    PageCapture() : previous (setWebPageOpener ([this] (const juce::URL& page) { pages.push_back (page); })) {}
-    ~PageCapture() { setWebPageOpener (std::move (previous)); }
-
-    std::vector<juce::String> addresses() const
-    {
-        std::vector<juce::String> result;
-
-        for (const auto& page : pages)
-            result.push_back (page.toString (true));
-
-        return result;
-    }
-
-    std::vector<juce::URL> pages;
-
-private:
-    WebPageOpener previous;
-};
-
 using Addresses = std::vector<juce::String>;
-
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// The message windows that are open now, in the order they were opened.
-std::vector<juce::AlertWindow*> openPrompts()
-{
-    std::vector<juce::AlertWindow*> prompts;
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-            prompts.push_back (window);
-
-    return prompts;
-}
 
 std::vector<juce::String> openPromptTitles()
 {
@@ -111,16 +66,6 @@ std::vector<juce::String> openPromptTitles()
         titles.push_back (window->getName());
 
     return titles;
-}
-
-// Runs the message loop until the condition holds or two seconds have passed.
-template <typename Condition>
-bool runUntil (Condition condition)
-{
-    for (int i = 0; i < 200 && ! condition(); ++i)
-        runMessageLoop (10);
-
-    return condition();
 }
 
 // Dismisses whatever prompts a test left open (result 0 opens nothing).

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "support/OnScreen.h"
+#include "support/PageCapture.h"
 
 namespace
 {
@@ -28,35 +30,6 @@ constexpr int makerLogoChild = 0, presetBrowserChild = 2, hintPanelChild = 3, th
               hintButtonChild = 8, syncButtonChild = 9, siteLinkChild = 10, firstSectionChild = 11;
 
 const juce::String siteRoot = "https://orvel-audio-labs.example";
-
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
-
-// Catches every page the editor opens instead of starting a browser.
-class PageCapture
-{
-public:
-    PageCapture() : previous (setWebPageOpener ([this] (const juce::URL& page) { pages.push_back (page); })) {}
-    ~PageCapture() { setWebPageOpener (std::move (previous)); }
-
-    std::vector<juce::String> addresses() const
-    {
-        std::vector<juce::String> result;
-
-        for (const auto& page : pages)
-            result.push_back (page.toString (true));
-
-        return result;
-    }
-
-    std::vector<juce::URL> pages;
-
-private:
-    WebPageOpener previous;
-};
 
 using Addresses = std::vector<juce::String>;
 
@@ -120,32 +93,6 @@ Entry item (int id, const char* text, bool ticked = false, bool enabled = true) 
 Entry subMenu (const char* text, std::vector<Entry> children) { return { 0, text, true, false, false, false, std::move (children) }; }
 Entry separator() { return { 0, {}, true, false, true, false, {} }; }
 Entry header (const char* text) { return { 0, text, true, false, false, true, {} }; }
-
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool runUntil (Condition condition)
-{
-    for (int i = 0; i < 200 && ! condition(); ++i)
-        runMessageLoop (10);
-
-    return condition();
-}
-
-std::vector<juce::AlertWindow*> openPrompts()
-{
-    std::vector<juce::AlertWindow*> prompts;
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-            prompts.push_back (window);
-
-    return prompts;
-}
 
 class SettingsMenuTest : public testing::Test
 {

@@ -1,4 +1,5 @@
 #include "Vst3TestHost.h"
+#include "support/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,6 @@ public:
 private:
     juce::int64 offset = pluginLogFile().getSize();
 };
-
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
 
 TEST (HostedSoniveraEditor, OpensAtItsDesignSizeAndClosesAgainSeveralTimes)
 {
