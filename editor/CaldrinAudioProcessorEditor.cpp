@@ -2,6 +2,8 @@
 
 #include "editor/EditorPalette.h"
 #include "editor/MakerSite.h"
+#include "editor/MakerSitePages.h"
+#include "editor/WebPageLauncher.h"
 #include "engine/DebugLog.h"
 #include "engine/ParameterLayout.h"
 
@@ -39,7 +41,7 @@ CaldrinAudioProcessorEditor::CaldrinAudioProcessorEditor (CaldrinAudioProcessor&
     : juce::AudioProcessorEditor (processorToUse),
       audioProcessor (processorToUse),
       presetBrowser (processorToUse),
-      siteLink (makeSiteLinkText(), juce::URL (MakerSite::address)),
+      siteLink (makeSiteLinkText(), juce::URL()), // opened through openWebPage, like every page
       display (&processorToUse.scope, &processorToUse.parameters)
 {
     debugLog ("Editor constructor begin");
@@ -86,6 +88,7 @@ CaldrinAudioProcessorEditor::CaldrinAudioProcessorEditor (CaldrinAudioProcessor&
     siteLink.setFont (makeEditorFont (siteLinkFontHeight, false), false);
     siteLink.setJustificationType (juce::Justification::centredRight);
     siteLink.setTooltip (juce::String ("Visit ") + MakerSite::domain);
+    siteLink.onClick = [] { openWebPage (MakerSitePages::home()); };
     addAndMakeVisible (siteLink);
 
     addSection (buildOscillatorSection (1));

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "support/PageCapture.h"
 
 namespace
 {
@@ -180,8 +181,15 @@ TEST_F (EditorWindowTest, CreateEditorOpensTheDesignedWindowWithItsChildrenInZOr
 
     auto& link = child<juce::HyperlinkButton> (*editor, siteLinkChild);
     EXPECT_EQ (link.getButtonText(), "Orvel Audio Labs  |  orvel-audio-labs.example");
-    EXPECT_EQ (link.getURL().toString (false), juce::String (MakerSite::address));
     EXPECT_TRUE (link.getTooltip().contains (MakerSite::domain));
+
+    {
+        // A click opens the maker's site through the editor's one page launcher.
+        PageCapture capture;
+        link.onClick();
+        EXPECT_EQ (capture.addresses(), std::vector<juce::String> { "https://orvel-audio-labs.example" });
+    }
+
     EXPECT_EQ (link.getJustificationType().getFlags(), juce::Justification::centredRight);
 
     const auto& panel = hintPanelOf (*editor);
