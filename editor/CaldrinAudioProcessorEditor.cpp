@@ -140,9 +140,19 @@ void CaldrinAudioProcessorEditor::applyTheme()
     display.setLightTheme (lightThemeActive);
 
     // JUCE's widgets copy some look-and-feel colours when they are set up (a slider's value box
-    // takes its text colours then), so a new theme has to be announced for them to follow it.
+    // takes its text colours then), so a new theme has to be announced for them to follow it. The
+    // announcement rebuilds child widgets, which must not happen in the middle of a paint.
     if (changed)
-        sendLookAndFeelChange();
+    {
+        if (painting)
+            juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<CaldrinAudioProcessorEditor> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->sendLookAndFeelChange();
+            });
+        else
+            sendLookAndFeelChange();
+    }
 }
 
 void CaldrinAudioProcessorEditor::updateMakerLogo()
@@ -224,7 +234,9 @@ void CaldrinAudioProcessorEditor::paint (juce::Graphics& g)
         firstPaintLogged = true;
     }
 
+    painting = true;
     applyTheme();
+    painting = false;
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> topBand (0.0f, 0.0f, w, 0.35f * h);

@@ -107,6 +107,7 @@ private:
     WaveformDisplay display;
     int heartbeatCount = 0;
     bool firstPaintLogged = false;
+    bool painting = false; // inside paint, where child widgets must not be rebuilt
     int lastUiSize = 100;
     int lastTheme = -1;
 

@@ -354,22 +354,25 @@ TEST_F (EditorWindowTest, ThemeButtonNamesTheOtherThemeAndSwitchesEverything)
     auto& logo = child<CrispImageComponent> (*editor, makerLogoChild);
     const auto darkLogo = decodeLogo (false), lightLogo = decodeLogo (true);
 
-    // The Master knob's value box, a label that JUCE colours when the slider is set up.
+    // The Master knob's value box: a label that JUCE colours when it sets the slider up, and makes
+    // anew at every look-and-feel change, so it is looked up each time.
     auto& master = dynamic_cast<ParameterSlider&> (*section (*editor, 7).getControls()[1]).getSlider();
-    juce::Label* valueBox = nullptr;
 
-    for (auto* c : master.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (c))
-            valueBox = label;
+    const auto valueBoxTextColour = [&master]
+    {
+        for (auto* c : master.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (c))
+                return label->findColour (juce::Label::textColourId);
 
-    ASSERT_NE (valueBox, nullptr);
+        ADD_FAILURE() << "the Master knob has no value box";
+        return juce::Colour();
+    };
 
     const auto expectTheme = [&] (bool light)
     {
         SCOPED_TRACE (light ? "light" : "dark");
-        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId),
-                   editor->getLookAndFeel().findColour (juce::Slider::textBoxTextColourId));
-        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId).getBrightness() > 0.5f, ! light);
+        EXPECT_EQ (valueBoxTextColour(), editor->getLookAndFeel().findColour (juce::Slider::textBoxTextColourId));
+        EXPECT_EQ (valueBoxTextColour().getBrightness() > 0.5f, ! light);
         EXPECT_EQ (get ("ui.theme"), light ? 1.0f : 0.0f);
         EXPECT_EQ (lightThemeActive, light);
         EXPECT_EQ (button.getButtonText(), light ? "Dark" : "Light");
@@ -393,6 +396,16 @@ TEST_F (EditorWindowTest, ThemeButtonNamesTheOtherThemeAndSwitchesEverything)
     set ("ui.theme", 1.0f);
     editor->timerCallback();
     expectTheme (true);
+
+    // Noticed first by a paint, the change reaches JUCE's widgets right after that paint.
+    set ("ui.theme", 0.0f);
+    (void) paintToImage (*editor);
+    EXPECT_FALSE (lightThemeActive);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (valueBoxTextColour(), editor->getLookAndFeel().findColour (juce::Slider::textBoxTextColourId));
+    EXPECT_GT (valueBoxTextColour().getBrightness(), 0.5f);
+    set ("ui.theme", 1.0f);
+    editor->timerCallback();
 
     // A newly opened editor reads the stored theme at once.
     editor.reset();
