@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "support/ParameterTreeHost.h"
 
 namespace
 {
@@ -95,31 +96,6 @@ float toleranceFor (const ExpectedParameter& row)
     return 1.0e-6f * (row.end - row.start) + 1.0e-6f;
 }
 
-// Owns nothing but a parameter tree built from the layout, so no preset has written to it.
-struct BareProcessor final : juce::AudioProcessor
-{
-    BareProcessor() : tree (*this, nullptr, "CaldrinParameters", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
 
 TEST (ParameterLayout, HostSeesEveryParameterInTableOrder)
 {
@@ -160,7 +136,7 @@ TEST (ParameterLayout, HostSeesEveryParameterInTableOrder)
 
 TEST (ParameterLayout, UntouchedTreeHoldsTheDefaults)
 {
-    BareProcessor bare;
+    ParameterTreeHost bare ("CaldrinParameters", createParameterLayout()); // no preset has written to it
     const auto& rows = expectedLayout();
     ASSERT_EQ (bare.getParameters().size(), (int) rows.size());
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include "support/ParameterTreeHost.h"
 
 namespace
 {
@@ -222,39 +223,15 @@ INSTANTIATE_TEST_SUITE_P (Amounts, VoiceLfoAmplitude,
                                            LfoAmplitudeCase { 0.8f, 0.7f, 0.0 }));
 
 //==============================================================================
-// A bare processor whose tree holds nothing but an LFO division over a wider range than the real
-// choice, so that the voice can be handed divisions the real layout never produces.
-class DivisionOnlyProcessor final : public juce::AudioProcessor
+// A tree holding nothing but an LFO division over a wider range than the real choice, so that the
+// voice can be handed divisions the real layout never produces.
+juce::AudioProcessorValueTreeState::ParameterLayout makeDivisionOnlyLayout()
 {
-public:
-    DivisionOnlyProcessor()
-        : tree (*this, nullptr, "DivisionOnly",
-                { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "lfo.division", 1 }, "Division",
-                                                              juce::NormalisableRange<float> (-10.0f, 10.0f, 0.1f),
-                                                              2.0f) })
-    {
-    }
-
-    const juce::String getName() const override { return "DivisionOnly"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "lfo.division", 1 }, "Division",
+                                                             juce::NormalisableRange<float> (-10.0f, 10.0f, 0.1f), 2.0f));
+    return layout;
+}
 
 struct SyncedRateCase
 {
@@ -271,7 +248,7 @@ class VoiceSyncedLfoRate : public testing::TestWithParam<SyncedRateCase>
 TEST_P (VoiceSyncedLfoRate, FollowsTheTempoAndTheRoundedDivision)
 {
     const auto c = GetParam();
-    DivisionOnlyProcessor processor;
+    ParameterTreeHost processor ("DivisionOnly", makeDivisionOnlyLayout());
     setPlainParameterValue (processor.tree, "lfo.division", c.division);
     ASSERT_FLOAT_EQ (processor.tree.getRawParameterValue ("lfo.division")->load(), c.division);
 
