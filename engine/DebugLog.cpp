@@ -2,6 +2,7 @@
 
 #include "engine/ApplicationDataFolder.h"
 #include "engine/CrashBacktrace.h"
+#include "engine/CrashSignalChain.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -69,7 +70,7 @@ void initialiseLogger()
     logFile.getParentDirectory().createDirectory();
 
     debugFileLogger.open (logFile);
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    installCrashSignalChain (crashHandler);
 
     debugLog ("Logger initialised");
     debugLog ("Executable: " + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());

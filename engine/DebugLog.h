@@ -17,5 +17,6 @@ void debugLog (const juce::String& message);
 // Closes the log; a later debugLog opens it again.
 void shutdownLogger();
 
-// Appends the faulting thread's stack to the log; installed by initialiseLogger.
+// Appends the faulting thread's stack to the log. initialiseLogger installs it for the crash
+// signals, ahead of whatever handled them before, which still gets each crash afterwards.
 void crashHandler (void* exceptionInfo);
