@@ -23,30 +23,37 @@ constexpr int centredPitchWheel = 8192;
 constexpr juce::uint32 xmlStateMagic = 0x21324356; // JUCE's binary XML envelope ("VC2!")
 constexpr int stateHeaderBytes = 8;
 
-// JUCE's binary XML envelope: magic, length, UTF-8 text. Anything that is not exactly that,
-// including text that is not valid UTF-8, gives null.
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+// The text inside JUCE's binary XML envelope (magic, length, UTF-8 text). Anything that is not
+// exactly that, including text that is not valid UTF-8, gives an empty text.
+juce::String readStateText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= stateHeaderBytes)
-        return nullptr;
+        return {};
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
-        return nullptr;
+        return {};
 
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length <= 0)
-        return nullptr;
+        return {};
 
     const int textBytes = juce::jmin ((int) length, sizeInBytes - stateHeaderBytes);
     const auto* text = bytes + stateHeaderBytes;
 
     if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
-        return nullptr;
+        return {};
 
-    return parseXmlSafely (juce::String::fromUTF8 (text, textBytes));
+    return juce::String::fromUTF8 (text, textBytes);
+}
+
+// JUCE's parser takes a text that stops inside its root's start tag, or inside its closing tags,
+// for a whole document. A complete document always ends with '>'.
+bool endsLikeACompleteDocument (const juce::String& text)
+{
+    return text.trimEnd().endsWithChar ('>');
 }
 
 // JUCE reads "nan" as a number and would hand it to the parameter, and a removed entry would
@@ -355,10 +362,17 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     debugLog ("setStateInformation bytes=" + juce::String (sizeInBytes));
 
-    const auto xml = readStateXml (data, sizeInBytes);
+    const auto text = readStateText (data, sizeInBytes);
+    const auto xml = parseXmlSafely (text);
 
     if (xml == nullptr)
         return;
+
+    if (! endsLikeACompleteDocument (text))
+    {
+        debugLog ("setStateInformation refused: the document is cut off");
+        return;
+    }
 
     const auto state = juce::ValueTree::fromXml (*xml);
 
@@ -374,12 +388,17 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! state.hasType ("SoniveraState"))
         return;
 
-    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
-
     const auto parameterState = state.getChildWithName (parameters.state.getType());
 
-    if (parameterState.isValid())
-        parameters.replaceState (withoutUnreadableValues (parameterState.createCopy(), parameters));
+    // The preset record alone would name one patch over the sound of another.
+    if (! parameterState.isValid())
+    {
+        debugLog ("setStateInformation refused: no CaldrinParameters");
+        return;
+    }
+
+    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
+    parameters.replaceState (withoutUnreadableValues (parameterState.createCopy(), parameters));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
