@@ -120,6 +120,7 @@ CaldrinAudioProcessor::CaldrinAudioProcessor()
         synth.addVoice (new SynthVoice (parameters));
 
     synth.setNoteStealingEnabled (true);
+    lastFiniteMasterVolume = masterVolumeValue->load();
     debugLog ("AudioProcessor constructor end");
 }
 
@@ -155,7 +156,7 @@ void CaldrinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             voice->prepareVoice (sampleRate, samplesPerBlock);
 
     masterGain.reset (sampleRate, masterRampSeconds);
-    masterGain.setCurrentAndTargetValue (masterVolumeValue->load());
+    masterGain.setCurrentAndTargetValue (readMasterVolume());
 }
 
 void CaldrinAudioProcessor::releaseResources()
@@ -167,6 +168,8 @@ void CaldrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
+    parameterGuard.blockStarts();
+
     buffer.clear();
     updateHostTempo();
     readPerformanceControllers (midiMessages);
@@ -175,6 +178,25 @@ void CaldrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     synth.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
     applyMasterStage (buffer);
     scope.pushBlock (buffer);
+}
+
+// The parameter guard keeps non-finite values out of the raw values; a write racing a guarded one
+// on another thread could still show one for a moment, and the gain smoother would carry it on.
+float CaldrinAudioProcessor::readMasterVolume() noexcept
+{
+    const float volume = masterVolumeValue->load (std::memory_order_relaxed);
+
+    if (std::isfinite (volume))
+        lastFiniteMasterVolume = volume;
+
+    return lastFiniteMasterVolume;
+}
+
+// A bypassed block still hands the host what it has to hear.
+void CaldrinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    parameterGuard.blockStarts();
+    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 }
 
 void CaldrinAudioProcessor::updateHostTempo() noexcept
@@ -213,7 +235,7 @@ void CaldrinAudioProcessor::readPerformanceControllers (const juce::MidiBuffer& 
 
 void CaldrinAudioProcessor::applyMonoRule (const juce::MidiBuffer& midi)
 {
-    if (voiceModeValue->load (std::memory_order_relaxed) <= 0.5f)
+    if (! (voiceModeValue->load (std::memory_order_relaxed) > 0.5f))
         return;
 
     // Mono is only this: the block's first sounding note-on silences its channel first.
@@ -266,7 +288,7 @@ bool channelsHoldTheSameSamples (const float* const* channels, int numChannels, 
 
 void CaldrinAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer) noexcept
 {
-    masterGain.setTargetValue (masterVolumeValue->load (std::memory_order_relaxed));
+    masterGain.setTargetValue (readMasterVolume());
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -381,7 +403,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (state.hasType (parameters.state.getType()))
     {
-        parameters.replaceState (withoutUnreadableValues (state, parameters));
+        replaceParameterState (state);
         return;
     }
 
@@ -398,7 +420,19 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
-    parameters.replaceState (withoutUnreadableValues (parameterState.createCopy(), parameters));
+    replaceParameterState (parameterState.createCopy());
+}
+
+void CaldrinAudioProcessor::replaceParameterState (juce::ValueTree parameterState)
+{
+    // A host hears changes made off the message thread only with its next process call (JUCE's
+    // VST3 wrapper queues them, and queues nothing during a restore): values set before the
+    // restore, a host's program change for one, would reach it after the restore and overwrite it.
+    const bool hostMayHoldOlderValues = parameterGuard.hostMayHoldQueuedChanges();
+    parameters.replaceState (withoutUnreadableValues (std::move (parameterState), parameters));
+
+    if (hostMayHoldOlderValues)
+        parameterGuard.announceAllAtNextBlock();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
