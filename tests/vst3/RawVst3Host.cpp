@@ -15,7 +15,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <dlfcn.h>
 
 #include <deque>
-#include <mutex>
 
 using namespace Steinberg;
 
@@ -227,7 +226,8 @@ struct RawVst3Host::Instance
             component->terminate();
     }
 
-    IPtr<Vst::HostApplication> hostContext { owned (new Vst::HostApplication()) };
+    // The SDK's host application counts no references: whoever creates it owns it.
+    std::unique_ptr<Vst::HostApplication> hostContext { std::make_unique<Vst::HostApplication>() };
     IPtr<ComponentHandler> handler { owned (new ComponentHandler()) };
     IPtr<Vst::IComponent> component;
     IPtr<Vst::IEditController> controller;
@@ -262,7 +262,7 @@ RawVst3Host::RawVst3Host (const juce::File& moduleFile) : module (std::make_uniq
         break;
     }
 
-    if (i.component == nullptr || i.component->initialize (i.hostContext) != kResultOk)
+    if (i.component == nullptr || i.component->initialize (i.hostContext.get()) != kResultOk)
     {
         error = "the factory gave no audio module that initialises";
         return;
@@ -281,7 +281,7 @@ RawVst3Host::RawVst3Host (const juce::File& moduleFile) : module (std::make_uniq
 
     i.controller = owned (controller);
 
-    if (i.controller->initialize (i.hostContext) != kResultOk)
+    if (i.controller->initialize (i.hostContext.get()) != kResultOk)
     {
         error = "the controller does not initialise";
         return;
