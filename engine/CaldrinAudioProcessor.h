@@ -69,7 +69,8 @@ private:
     std::atomic<float>* masterVolumeValue = nullptr;
     float lastFiniteMasterVolume = 0.0f;
 
-    // Last, so that it listens after the parameter tree and stops listening first.
+    // Last: it registers after the parameter tree, so it hears each change before the tree does,
+    // and stops listening first.
     ParameterGuard parameterGuard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaldrinAudioProcessor)

@@ -10,9 +10,9 @@
 // Non-finite values: a host may write NaN or an infinity to any parameter (JUCE's VST3 wrapper
 // passes them on). The parameter then keeps its last finite value. JUCE's parameter classes take
 // any value, but every write reaches the parameter's listeners with the value as written, newest
-// listener first: the guard listens after the parameter tree, so it puts the last finite value
-// back before the tree reads the parameter for the voices, and tells the listeners that heard the
-// bad value what the parameter holds.
+// listener first: the guard registers after the parameter tree, so it hears a write first, puts
+// the last finite value back before the tree reads the parameter for the voices, and tells the
+// listeners that heard the bad value what the parameter holds.
 //
 // What the host hears: JUCE's VST3 wrapper passes a change made off the message thread to the host
 // only with its next process call, and passes none made while it hands the host's own changes or a

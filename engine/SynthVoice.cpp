@@ -34,7 +34,7 @@ float getDivisionFactor (int divisionIndex) noexcept
 }
 } // namespace
 
-SynthVoice::ParameterSource::ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId) noexcept
+SynthVoice::ParameterSource::ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId)
     : value (tree.getRawParameterValue (parameterId))
 {
     read();

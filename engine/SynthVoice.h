@@ -46,7 +46,7 @@ private:
     // a moment, and a filter fed NaN stays NaN until the next note.
     struct ParameterSource
     {
-        ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId) noexcept;
+        ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId);
         float read() const noexcept;
 
         const std::atomic<float>* value;

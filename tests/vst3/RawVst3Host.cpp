@@ -119,7 +119,8 @@ struct EventList final : Unshared<Vst::IEventList>
     std::vector<Vst::Event> events;
 };
 
-// The host's side of the controller's edits; the plug-in may call it from its own message thread.
+// Every host gives the controller one. The tests read what the host hears from the process calls,
+// so it only accepts; the plug-in may call it from its own message thread.
 struct ComponentHandler final : Vst::IComponentHandler
 {
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
