@@ -23,30 +23,37 @@ constexpr int centredPitchWheel = 8192;
 constexpr juce::uint32 xmlStateMagic = 0x21324356; // JUCE's binary XML envelope ("VC2!")
 constexpr int stateHeaderBytes = 8;
 
-// JUCE's binary XML envelope: magic, length, UTF-8 text. Anything that is not exactly that,
-// including text that is not valid UTF-8, gives null.
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+// The text inside JUCE's binary XML envelope (magic, length, UTF-8 text). Anything that is not
+// exactly that, including text that is not valid UTF-8, gives an empty text.
+juce::String readStateText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= stateHeaderBytes)
-        return nullptr;
+        return {};
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
-        return nullptr;
+        return {};
 
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length <= 0)
-        return nullptr;
+        return {};
 
     const int textBytes = juce::jmin ((int) length, sizeInBytes - stateHeaderBytes);
     const auto* text = bytes + stateHeaderBytes;
 
     if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
-        return nullptr;
+        return {};
 
-    return parseXmlSafely (juce::String::fromUTF8 (text, textBytes));
+    return juce::String::fromUTF8 (text, textBytes);
+}
+
+// JUCE's parser takes a text that stops inside its root's start tag, or inside its closing tags,
+// for a whole document. A complete document always ends with '>'.
+bool endsLikeACompleteDocument (const juce::String& text)
+{
+    return text.trimEnd().endsWithChar ('>');
 }
 
 // JUCE reads "nan" as a number and would hand it to the parameter, and a removed entry would
@@ -113,6 +120,7 @@ CaldrinAudioProcessor::CaldrinAudioProcessor()
         synth.addVoice (new SynthVoice (parameters));
 
     synth.setNoteStealingEnabled (true);
+    lastFiniteMasterVolume = masterVolumeValue->load();
     debugLog ("AudioProcessor constructor end");
 }
 
@@ -148,7 +156,7 @@ void CaldrinAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
             voice->prepareVoice (sampleRate, samplesPerBlock);
 
     masterGain.reset (sampleRate, masterRampSeconds);
-    masterGain.setCurrentAndTargetValue (masterVolumeValue->load());
+    masterGain.setCurrentAndTargetValue (readMasterVolume());
 }
 
 void CaldrinAudioProcessor::releaseResources()
@@ -160,6 +168,8 @@ void CaldrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
+    parameterGuard.blockStarts();
+
     buffer.clear();
     updateHostTempo();
     readPerformanceControllers (midiMessages);
@@ -168,6 +178,25 @@ void CaldrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     synth.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
     applyMasterStage (buffer);
     scope.pushBlock (buffer);
+}
+
+// The parameter guard keeps non-finite values out of the raw values; a write racing a guarded one
+// on another thread could still show one for a moment, and the gain smoother would carry it on.
+float CaldrinAudioProcessor::readMasterVolume() noexcept
+{
+    const float volume = masterVolumeValue->load (std::memory_order_relaxed);
+
+    if (std::isfinite (volume))
+        lastFiniteMasterVolume = volume;
+
+    return lastFiniteMasterVolume;
+}
+
+// A bypassed block still hands the host what it has to hear.
+void CaldrinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    parameterGuard.blockStarts();
+    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 }
 
 void CaldrinAudioProcessor::updateHostTempo() noexcept
@@ -206,7 +235,7 @@ void CaldrinAudioProcessor::readPerformanceControllers (const juce::MidiBuffer& 
 
 void CaldrinAudioProcessor::applyMonoRule (const juce::MidiBuffer& midi)
 {
-    if (voiceModeValue->load (std::memory_order_relaxed) <= 0.5f)
+    if (! (voiceModeValue->load (std::memory_order_relaxed) > 0.5f))
         return;
 
     // Mono is only this: the block's first sounding note-on silences its channel first.
@@ -259,7 +288,7 @@ bool channelsHoldTheSameSamples (const float* const* channels, int numChannels, 
 
 void CaldrinAudioProcessor::applyMasterStage (juce::AudioBuffer<float>& buffer) noexcept
 {
-    masterGain.setTargetValue (masterVolumeValue->load (std::memory_order_relaxed));
+    masterGain.setTargetValue (readMasterVolume());
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -355,10 +384,17 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     debugLog ("setStateInformation bytes=" + juce::String (sizeInBytes));
 
-    const auto xml = readStateXml (data, sizeInBytes);
+    const auto text = readStateText (data, sizeInBytes);
+    const auto xml = parseXmlSafely (text);
 
     if (xml == nullptr)
         return;
+
+    if (! endsLikeACompleteDocument (text))
+    {
+        debugLog ("setStateInformation refused: the document is cut off");
+        return;
+    }
 
     const auto state = juce::ValueTree::fromXml (*xml);
 
@@ -367,19 +403,36 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (state.hasType (parameters.state.getType()))
     {
-        parameters.replaceState (withoutUnreadableValues (state, parameters));
+        replaceParameterState (state);
         return;
     }
 
     if (! state.hasType ("SoniveraState"))
         return;
 
-    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
-
     const auto parameterState = state.getChildWithName (parameters.state.getType());
 
-    if (parameterState.isValid())
-        parameters.replaceState (withoutUnreadableValues (parameterState.createCopy(), parameters));
+    // The preset record alone would name one patch over the sound of another.
+    if (! parameterState.isValid())
+    {
+        debugLog ("setStateInformation refused: no CaldrinParameters");
+        return;
+    }
+
+    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
+    replaceParameterState (parameterState.createCopy());
+}
+
+void CaldrinAudioProcessor::replaceParameterState (juce::ValueTree parameterState)
+{
+    // A host hears changes made off the message thread only with its next process call (JUCE's
+    // VST3 wrapper queues them, and queues nothing during a restore): values set before the
+    // restore, a host's program change for one, would reach it after the restore and overwrite it.
+    const bool hostMayHoldOlderValues = parameterGuard.hostMayHoldQueuedChanges();
+    parameters.replaceState (withoutUnreadableValues (std::move (parameterState), parameters));
+
+    if (hostMayHoldOlderValues)
+        parameterGuard.announceAllAtNextBlock();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

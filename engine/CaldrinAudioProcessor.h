@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParameterGuard.h"
 #include "engine/PerformanceState.h"
 #include "engine/PresetManager.h"
 #include "engine/ScopeBuffer.h"
@@ -21,6 +22,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -55,6 +58,8 @@ private:
     void applyMonoRule (const juce::MidiBuffer& midi);
     void pushPerformanceStateToVoices() noexcept;
     void applyMasterStage (juce::AudioBuffer<float>& buffer) noexcept;
+    float readMasterVolume() noexcept;
+    void replaceParameterState (juce::ValueTree parameterState);
 
     juce::Synthesiser synth;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain;
@@ -62,6 +67,11 @@ private:
     PerformanceState performance;
     std::atomic<float>* voiceModeValue = nullptr;
     std::atomic<float>* masterVolumeValue = nullptr;
+    float lastFiniteMasterVolume = 0.0f;
+
+    // Last: it registers after the parameter tree, so it hears each change before the tree does,
+    // and stops listening first.
+    ParameterGuard parameterGuard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaldrinAudioProcessor)
 };

@@ -34,47 +34,59 @@ float getDivisionFactor (int divisionIndex) noexcept
 }
 } // namespace
 
+SynthVoice::ParameterSource::ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId)
+    : value (tree.getRawParameterValue (parameterId))
+{
+    read();
+}
+
+float SynthVoice::ParameterSource::read() const noexcept
+{
+    if (value == nullptr)
+        return 0.0f;
+
+    if (const float v = value->load (std::memory_order_relaxed); std::isfinite (v))
+        lastFinite = v;
+
+    return lastFinite;
+}
+
 SynthVoice::Parameters::Parameters (juce::AudioProcessorValueTreeState& tree)
-    : osc1Wave (tree.getRawParameterValue ("osc1.wave")),
-      osc1Octave (tree.getRawParameterValue ("osc1.octave")),
-      osc1Semitone (tree.getRawParameterValue ("osc1.semitone")),
-      osc1Fine (tree.getRawParameterValue ("osc1.fine")),
-      osc1Level (tree.getRawParameterValue ("osc1.level")),
-      osc1On (tree.getRawParameterValue ("osc1.on")),
-      osc2Wave (tree.getRawParameterValue ("osc2.wave")),
-      osc2Octave (tree.getRawParameterValue ("osc2.octave")),
-      osc2Semitone (tree.getRawParameterValue ("osc2.semitone")),
-      osc2Fine (tree.getRawParameterValue ("osc2.fine")),
-      osc2Level (tree.getRawParameterValue ("osc2.level")),
-      osc2On (tree.getRawParameterValue ("osc2.on")),
-      noiseLevel (tree.getRawParameterValue ("noise.level")),
-      filterType (tree.getRawParameterValue ("filter.type")),
-      filterCutoff (tree.getRawParameterValue ("filter.cutoff")),
-      filterResonance (tree.getRawParameterValue ("filter.resonance")),
-      filterEnvAmount (tree.getRawParameterValue ("filter.envAmount")),
-      ampAttack (tree.getRawParameterValue ("amp.attack")),
-      ampDecay (tree.getRawParameterValue ("amp.decay")),
-      ampSustain (tree.getRawParameterValue ("amp.sustain")),
-      ampRelease (tree.getRawParameterValue ("amp.release")),
-      fenvAttack (tree.getRawParameterValue ("fenv.attack")),
-      fenvDecay (tree.getRawParameterValue ("fenv.decay")),
-      fenvSustain (tree.getRawParameterValue ("fenv.sustain")),
-      fenvRelease (tree.getRawParameterValue ("fenv.release")),
-      lfoWave (tree.getRawParameterValue ("lfo.wave")),
-      lfoRate (tree.getRawParameterValue ("lfo.rate")),
-      lfoSync (tree.getRawParameterValue ("lfo.sync")),
-      lfoDivision (tree.getRawParameterValue ("lfo.division")),
-      lfoAmount (tree.getRawParameterValue ("lfo.amount")),
-      lfoDestination (tree.getRawParameterValue ("lfo.destination"))
+    : osc1Wave (tree, "osc1.wave"),
+      osc1Octave (tree, "osc1.octave"),
+      osc1Semitone (tree, "osc1.semitone"),
+      osc1Fine (tree, "osc1.fine"),
+      osc1Level (tree, "osc1.level"),
+      osc1On (tree, "osc1.on"),
+      osc2Wave (tree, "osc2.wave"),
+      osc2Octave (tree, "osc2.octave"),
+      osc2Semitone (tree, "osc2.semitone"),
+      osc2Fine (tree, "osc2.fine"),
+      osc2Level (tree, "osc2.level"),
+      osc2On (tree, "osc2.on"),
+      noiseLevel (tree, "noise.level"),
+      filterType (tree, "filter.type"),
+      filterCutoff (tree, "filter.cutoff"),
+      filterResonance (tree, "filter.resonance"),
+      filterEnvAmount (tree, "filter.envAmount"),
+      ampAttack (tree, "amp.attack"),
+      ampDecay (tree, "amp.decay"),
+      ampSustain (tree, "amp.sustain"),
+      ampRelease (tree, "amp.release"),
+      fenvAttack (tree, "fenv.attack"),
+      fenvDecay (tree, "fenv.decay"),
+      fenvSustain (tree, "fenv.sustain"),
+      fenvRelease (tree, "fenv.release"),
+      lfoWave (tree, "lfo.wave"),
+      lfoRate (tree, "lfo.rate"),
+      lfoSync (tree, "lfo.sync"),
+      lfoDivision (tree, "lfo.division"),
+      lfoAmount (tree, "lfo.amount"),
+      lfoDestination (tree, "lfo.destination")
 {
 }
 
 SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
-
-float SynthVoice::readParameter (const std::atomic<float>* value) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
-}
 
 bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
 {

@@ -40,24 +40,30 @@ public:
     float getSyncedLfoRate() const noexcept;
 
 private:
-    // Raw parameter values, looked up once by identifier; null for an identifier the tree lacks.
+    // A raw parameter value, looked up once by identifier (null for one the tree lacks), and the
+    // last finite value read from it. The processor's parameter guard keeps non-finite values out
+    // of the raw values; a write racing a guarded one on another thread could still show one for
+    // a moment, and a filter fed NaN stays NaN until the next note.
+    struct ParameterSource
+    {
+        ParameterSource (juce::AudioProcessorValueTreeState& tree, const char* parameterId);
+        float read() const noexcept;
+
+        const std::atomic<float>* value;
+        mutable float lastFinite = 0.0f;
+    };
+
     struct Parameters
     {
         explicit Parameters (juce::AudioProcessorValueTreeState& tree);
 
-        std::atomic<float>* osc1Wave; std::atomic<float>* osc1Octave; std::atomic<float>* osc1Semitone;
-        std::atomic<float>* osc1Fine; std::atomic<float>* osc1Level; std::atomic<float>* osc1On;
-        std::atomic<float>* osc2Wave; std::atomic<float>* osc2Octave; std::atomic<float>* osc2Semitone;
-        std::atomic<float>* osc2Fine; std::atomic<float>* osc2Level; std::atomic<float>* osc2On;
-        std::atomic<float>* noiseLevel;
-        std::atomic<float>* filterType; std::atomic<float>* filterCutoff; std::atomic<float>* filterResonance;
-        std::atomic<float>* filterEnvAmount;
-        std::atomic<float>* ampAttack; std::atomic<float>* ampDecay; std::atomic<float>* ampSustain;
-        std::atomic<float>* ampRelease;
-        std::atomic<float>* fenvAttack; std::atomic<float>* fenvDecay; std::atomic<float>* fenvSustain;
-        std::atomic<float>* fenvRelease;
-        std::atomic<float>* lfoWave; std::atomic<float>* lfoRate; std::atomic<float>* lfoSync;
-        std::atomic<float>* lfoDivision; std::atomic<float>* lfoAmount; std::atomic<float>* lfoDestination;
+        ParameterSource osc1Wave, osc1Octave, osc1Semitone, osc1Fine, osc1Level, osc1On;
+        ParameterSource osc2Wave, osc2Octave, osc2Semitone, osc2Fine, osc2Level, osc2On;
+        ParameterSource noiseLevel;
+        ParameterSource filterType, filterCutoff, filterResonance, filterEnvAmount;
+        ParameterSource ampAttack, ampDecay, ampSustain, ampRelease;
+        ParameterSource fenvAttack, fenvDecay, fenvSustain, fenvRelease;
+        ParameterSource lfoWave, lfoRate, lfoSync, lfoDivision, lfoAmount, lfoDestination;
     };
 
     // What one rendering call reads before its sample loop.
@@ -74,7 +80,7 @@ private:
 
     enum class LfoTarget { none, pitch, filter, amplitude };
 
-    static float readParameter (const std::atomic<float>* value) noexcept;
+    static float readParameter (const ParameterSource& source) noexcept { return source.read(); }
     void updateVoiceParameters() noexcept;
 
     // One run of the sample loop into `out`, specialised for what the LFO moves.

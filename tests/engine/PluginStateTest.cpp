@@ -153,12 +153,16 @@ juce::String readLogFrom (juce::int64 offset)
     return in.readEntireStreamAsString();
 }
 
-// The lines the log gained during a call must be exactly one "timestamp | message" line.
-void expectLoggedExactly (juce::int64 logOffset, const std::string& message)
+// The lines the log gained during a call must be exactly these "timestamp | message" lines.
+void expectLoggedExactly (juce::int64 logOffset, const std::vector<std::string>& messages)
 {
     const auto added = readLogFrom (logOffset).toStdString();
-    const std::regex line (R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| )" + message + "\r\n");
-    EXPECT_TRUE (std::regex_match (added, line)) << "log gained: [" << added << "]";
+    std::string pattern;
+
+    for (const auto& message : messages)
+        pattern += R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \| )" + message + "\r\n";
+
+    EXPECT_TRUE (std::regex_match (added, std::regex (pattern))) << "log gained: [" << added << "]";
 }
 
 //==============================================================================
@@ -320,7 +324,7 @@ struct StateCase
     enum class Outcome
     {
         changesNothing, // record and values as before
-        selectsOnly,    // the record of `index`, values as before
+        refused,        // the same, and the log says why
         restores        // the record of `index`, the source's values
     };
 
@@ -330,6 +334,7 @@ struct StateCase
     int index = -1;
     std::vector<std::pair<juce::String, float>> overrides = {}; // values that differ from the outcome's
     juce::StringArray kept = {};                                // values the target keeps despite a restore
+    std::string reason = {};                                    // the refusal the log gives
 };
 
 std::string soniveraState (const std::string& attributes, const std::string& children = {})
@@ -377,17 +382,26 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
 {
     using O = StateCase::Outcome;
     std::vector<StateCase> cases;
+    const auto text = xmlTextOf (validState);
+
     auto nothing = [&] (std::string name, std::string bytes)
     {
         cases.push_back ({ std::move (name), std::move (bytes), O::changesNothing, -1 });
     };
-    auto selects = [&] (std::string name, std::string attributes, int index)
+    auto refused = [&] (std::string name, std::string bytes, std::string reason)
     {
-        cases.push_back ({ std::move (name), envelope (soniveraState (attributes)), O::selectsOnly, index });
+        cases.push_back ({ std::move (name), std::move (bytes), O::refused, -1, {}, {}, std::move (reason) });
+    };
+    // A "SoniveraState" with these attributes around the source's parameters.
+    auto restoresAt = [&] (std::string name, std::string attributes, int index, const std::string& otherChildren = {})
+    {
+        cases.push_back ({ std::move (name), envelope (soniveraState (attributes, otherChildren + parameterElement (text))),
+                           O::restores, index });
     };
 
-    const auto text = xmlTextOf (validState);
     const std::string index2 = " factoryPresetIndex=\"2\"";
+    const std::string noParameters = "no CaldrinParameters";
+    const std::string cutOff = "the document is cut off";
 
     nothing ("empty", {});
     nothing ("header only", validState.substr (0, 8));
@@ -408,24 +422,30 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     nothing ("truncated multi-byte character at the end", envelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"));
     nothing ("nested 65 levels", envelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))));
 
+    // Whatever the document says, the preset record never changes without the values it names.
+    refused ("SoniveraState without parameters", envelope (soniveraState (" version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"")), noParameters);
+    refused ("SoniveraState with other children only", envelope (soniveraState (" factoryPresetIndex=\"3\"", "<Parameters/><caldrinParameters/>")), noParameters);
+    refused ("XML cut inside the root's start tag", envelope (text.substr (0, text.find (" presetName="))), cutOff);
+    refused ("XML cut inside the closing tags", envelope (text.substr (0, text.size() - 3)), cutOff);
+    refused ("XML cut inside a bare parameter state's closing tag",
+             envelope (parameterElement (text).substr (0, parameterElement (text).size() - 1)), cutOff);
+
     // Within the limit, an envelope that claims more than is there, and bytes after it, all still restore.
-    cases.push_back ({ "nested 64 levels", envelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 63) + repeat ("</a>", 63))),
-                       O::selectsOnly, 3 });
+    restoresAt ("nested 64 levels", " factoryPresetIndex=\"3\"", 3, repeat ("<a>", 63) + repeat ("</a>", 63));
     cases.push_back ({ "length larger than the data", withLittleEndian (validState, 4, 0x7fffffff), O::restores, 11 });
     cases.push_back ({ "bytes after the block", validState + "garbage<>\xff", O::restores, 11 });
 
-    selects ("SoniveraState without parameters", " version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"", 3);
-    selects ("index missing", " version=\"1.0.0\"", 0);
-    selects ("index -4", " factoryPresetIndex=\"-4\"", 0);
-    selects ("index 99", " factoryPresetIndex=\"99\"", 16);
-    selects ("index 16", " factoryPresetIndex=\"16\"", 16);
-    selects ("index abc", " factoryPresetIndex=\"abc\"", 0);
-    selects ("index empty", " factoryPresetIndex=\"\"", 0);
-    selects ("index with blanks, sign and tail", " factoryPresetIndex=\"  +12xyz\"", 12);
-    selects ("index with a fraction", " factoryPresetIndex=\"3.9\"", 3);
-    selects ("index beyond int", " factoryPresetIndex=\"99999999999999999999999\"", 16);
-    selects ("index below int", " factoryPresetIndex=\"-99999999999999999999999\"", 0);
-    selects ("index 2^32 + 2 does not wrap", " factoryPresetIndex=\"4294967298\"", 16);
+    restoresAt ("index missing", " version=\"1.0.0\"", 0);
+    restoresAt ("index -4", " factoryPresetIndex=\"-4\"", 0);
+    restoresAt ("index 99", " factoryPresetIndex=\"99\"", 16);
+    restoresAt ("index 16", " factoryPresetIndex=\"16\"", 16);
+    restoresAt ("index abc", " factoryPresetIndex=\"abc\"", 0);
+    restoresAt ("index empty", " factoryPresetIndex=\"\"", 0);
+    restoresAt ("index with blanks, sign and tail", " factoryPresetIndex=\"  +12xyz\"", 12);
+    restoresAt ("index with a fraction", " factoryPresetIndex=\"3.9\"", 3);
+    restoresAt ("index beyond int", " factoryPresetIndex=\"99999999999999999999999\"", 16);
+    restoresAt ("index below int", " factoryPresetIndex=\"-99999999999999999999999\"", 0);
+    restoresAt ("index 2^32 + 2 does not wrap", " factoryPresetIndex=\"4294967298\"", 16);
 
     cases.push_back ({ "values beyond the ranges",
                        envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e30" }, { "osc1.octave", "-7" },
@@ -473,10 +493,16 @@ TEST (PluginState, DamagedAndUnusualBlocks)
 
         restore (target, c.bytes);
 
-        expectLoggedExactly (logOffset, "setStateInformation bytes=" + std::to_string (c.bytes.size()));
+        const auto bytesLine = "setStateInformation bytes=" + std::to_string (c.bytes.size());
+
+        if (c.outcome == StateCase::Outcome::refused)
+            expectLoggedExactly (logOffset, { bytesLine, "setStateInformation refused: " + c.reason });
+        else
+            expectLoggedExactly (logOffset, { bytesLine });
+
         const auto after = snapshotOf (target);
 
-        if (c.outcome == StateCase::Outcome::changesNothing)
+        if (c.outcome != StateCase::Outcome::restores)
         {
             expectSameRecord (after, before);
             expectSameValues (after, before);
@@ -484,7 +510,7 @@ TEST (PluginState, DamagedAndUnusualBlocks)
         }
 
         expectFactoryRecord (after, c.index);
-        auto expected = c.outcome == StateCase::Outcome::restores ? sourceSnapshot : before;
+        auto expected = sourceSnapshot;
 
         for (size_t i = 0; i < expected.values.size(); ++i)
         {
@@ -552,6 +578,58 @@ TEST (PluginState, HostileDocumentsChangeNothing)
     }
 }
 
+// Every prefix of a real state, as a host's damaged project file or a broken transfer would hand
+// it over: once with the length field as written, once with it corrected to what is there. Only a
+// prefix that holds the whole XML text (the complete block, or the block without its final 0
+// byte) may restore; every other one must leave values, index and name as they were.
+TEST (PluginState, EveryPrefixOfARealStateRestoresFullyOrChangesNothing)
+{
+    CaldrinAudioProcessor source, target;
+    moveAwayFromDefaults (source, 11);
+    setPlainParameterValue (source.parameters, "filter.cutoff", 4321.0f);
+    const auto state = stateOf (source);
+    const auto restored = snapshotOf (source);
+    const auto textLength = readLittleEndian (state, 4);
+    ASSERT_EQ (textLength, state.size() - 9);
+
+    moveAwayFromDefaults (target, 7);
+    const auto targetState = stateOf (target);
+    const auto before = snapshotOf (target);
+    std::vector<size_t> restoringPrefixes;
+
+    for (size_t length = 0; length <= state.size(); ++length)
+    {
+        std::vector<std::pair<const char*, std::string>> variants { { "as written", state.substr (0, length) } };
+
+        if (length >= 8)
+            variants.emplace_back ("length corrected", withLittleEndian (state.substr (0, length), 4, (juce::uint32) (length - 8)));
+
+        for (const auto& [variant, bytes] : variants)
+        {
+            SCOPED_TRACE (std::to_string (length) + " bytes, length field " + variant);
+            restore (target, bytes);
+            const auto after = snapshotOf (target);
+
+            if (length >= 8 + textLength)
+            {
+                expectSameValues (after, restored);
+                expectSameRecord (after, restored);
+                restoringPrefixes.push_back (length);
+                restore (target, targetState);
+                continue;
+            }
+
+            expectSameValues (after, before);
+            expectSameRecord (after, before);
+
+            if (HasFailure())
+                return;
+        }
+    }
+
+    EXPECT_EQ (restoringPrefixes, (std::vector<size_t> { state.size() - 1, state.size() - 1, state.size(), state.size() }));
+}
+
 TEST (PluginState, NullPointerIsLoggedAndIgnored)
 {
     CaldrinAudioProcessor target;
@@ -561,7 +639,7 @@ TEST (PluginState, NullPointerIsLoggedAndIgnored)
 
     target.setStateInformation (nullptr, 0);
 
-    expectLoggedExactly (logOffset, "setStateInformation bytes=0");
+    expectLoggedExactly (logOffset, { "setStateInformation bytes=0" });
     expectSameRecord (snapshotOf (target), before);
     expectSameValues (snapshotOf (target), before);
 }

@@ -4,8 +4,13 @@
 // operator new/delete, the malloc family (under AddressSanitizer, which owns malloc, it installs
 // the sanitizer's allocation hooks instead) and pthread_mutex_lock/trylock/unlock, and records
 // what the calling thread does while it is inside processBlock. One session drives the processor
-// through notes, controllers, voice stealing, mono mode, preset changes between blocks, block
-// sizes from 1 to 1024 and several sample rates; the tests then read what it saw.
+// through notes, controllers, voice stealing, mono mode, preset changes and state restores between
+// blocks, block sizes from 1 to 1024 and several sample rates; the tests then read what it saw.
+//
+// The one block allowed to lock more is the one after a restore that followed a change made off
+// the message thread: it announces every parameter to its listeners once, through JUCE, which
+// locks each parameter's listener list as it does for every change a host makes. It still must
+// not touch the heap.
 //
 // The one heap use allowed is JUCE's: in JUCE 7, Synthesiser::findVoiceToSteal empties its list
 // of candidates with Array::clear(), which frees the storage reserved by addVoice, so each stolen
@@ -26,6 +31,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -352,7 +358,9 @@ struct SessionRecord
     std::vector<std::string> cHeapFaults;       // ... or the malloc family, outside JUCE's voice stealing
     long stealingHeapCalls = 0;                 // malloc-family calls inside JUCE's voice stealing
     std::vector<std::string> logFaults;         // blocks during which the log file grew
-    std::set<const void*> lockedMutexes;        // every mutex locked inside processBlock
+    std::set<const void*> lockedMutexes;        // every mutex locked inside processBlock, but for announcing blocks
+    int announcingBlocks = 0;                   // blocks after a restore that followed a change off the message thread
+    int blocksAfterPlainRestores = 0;
     bool mutexListOverflowed = false;
     const char* synthBegin = nullptr;           // the juce::Synthesiser object, whose members are its locks
     const char* synthEnd = nullptr;
@@ -398,9 +406,25 @@ std::string describeBlock (double sampleRate, int blockSize, int blockIndex, con
     return text;
 }
 
+juce::MemoryBlock stateOfProgram (int program)
+{
+    CaldrinAudioProcessor source;
+    source.setCurrentProgram (program);
+    setPlainParameterValue (source.parameters, "ui.size", 110.0f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    return state;
+}
+
+void restore (CaldrinAudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 SessionRecord runSession()
 {
     SessionRecord result;
+    const juce::MemoryBlock states[] { stateOfProgram (5), stateOfProgram (13), stateOfProgram (6), stateOfProgram (0) };
 
     CaldrinAudioProcessor processor;
     TestPlayHead playHead;
@@ -444,6 +468,23 @@ SessionRecord runSession()
                 processor.presetManager.applyFactoryPreset (presets[(size_t) presetStep++ % std::size (presets)]);
             else if (b % 12 == 0 && b > 0)
                 processor.loadFactoryPreset (presets[(size_t) presetStep++ % std::size (presets)]);
+
+            // Restores between blocks: on the message thread, on a host's own thread, and after a
+            // program change on a host's thread, which the next block announces.
+            const auto& state = states[(size_t) (b / 12 + (int) rateIndex) % std::size (states)];
+            bool announcing = false;
+
+            if (b % 12 == 3)
+                restore (processor, state);
+            else if (b % 12 == 9)
+                std::thread ([&] { restore (processor, state); }).join();
+            else if (b % 12 == 11)
+            {
+                std::thread ([&] { processor.setCurrentProgram (b % 17); restore (processor, state); }).join();
+                announcing = true;
+            }
+
+            const bool afterPlainRestore = b % 12 == 3 || b % 12 == 9;
 
             if (b % 20 == 10)
                 setPlainParameterValue (processor.parameters, "voice.mode", 1.0f);
@@ -521,10 +562,14 @@ SessionRecord runSession()
 
                 result.stealingHeapCalls += r.stealingMallocs + r.stealingFrees;
 
-                for (int i = 0; i < r.mutexCount; ++i)
-                    result.lockedMutexes.insert (r.mutexes[i]);
+                if (announcing)
+                    ++result.announcingBlocks;
+                else
+                    for (int i = 0; i < r.mutexCount; ++i)
+                        result.lockedMutexes.insert (r.mutexes[i]);
 
-                result.mutexListOverflowed = result.mutexListOverflowed || r.mutexOverflow;
+                result.blocksAfterPlainRestores += afterPlainRestore ? 1 : 0;
+                result.mutexListOverflowed = result.mutexListOverflowed || (! announcing && r.mutexOverflow);
             }
 
             if (logFile.getSize() != logSizeBefore && result.logFaults.size() < 5)
@@ -564,6 +609,8 @@ protected:
         ASSERT_GT (session->blocksStealingVoices, 10);
         ASSERT_GT (session->monoBlocksWithNoteOns, 5);
         ASSERT_GT (session->peak, 0.01f);
+        ASSERT_GT (session->blocksAfterPlainRestores, 50);
+        ASSERT_GT (session->announcingBlocks, 5);
     }
 
     static inline SessionRecord* session = nullptr;
