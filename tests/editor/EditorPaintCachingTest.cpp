@@ -289,7 +289,7 @@ TEST_F (EditorPaintCachingTest, PicturesFollowThemeSizeHintsViewAndPixelScale)
     }
 }
 
-TEST_F (EditorPaintCachingTest, IdleEditorAsksForNoRepaint)
+TEST_F (EditorPaintCachingTest, IdleEditorAsksForNoRepaintAndSoundOnlyForTheDisplay)
 {
     auto editor = open();
     RepaintRecorder window (*editor);
@@ -311,6 +311,19 @@ TEST_F (EditorPaintCachingTest, IdleEditorAsksForNoRepaint)
         display.timerCallback();
         EXPECT_TRUE (window.getPendingAreas().isEmpty()) << "tick " << tick << ": "
                                                          << window.getPendingAreas().getBounds().toString();
+    }
+
+    // With sound moving the scope, OUTPUT repaints the display and nothing else.
+    showView (*editor, WaveformDisplay::outputView);
+    window.paintPendingAreas (image);
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        render();
+        editor->timerCallback();
+        display.timerCallback();
+        EXPECT_EQ (window.getPendingAreas().getBounds(), display.getBounds()) << "tick " << tick;
+        window.paintPendingAreas (image);
     }
 }
 
