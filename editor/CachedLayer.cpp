@@ -7,6 +7,13 @@ void CachedLayer::setBackdrop (Backdrop newBackdrop)
     backdrop = std::move (newBackdrop);
 }
 
+float CachedLayer::wholePixelScale (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float whole = std::round (scale);
+    return whole >= 1.0f && std::abs (scale - whole) < 0.001f ? whole : 0.0f;
+}
+
 bool CachedLayer::isCurrent (const Fingerprint& print, float scale) const noexcept
 {
     return image.isValid() && print == imagePrint && scale == imageScale

@@ -6,8 +6,9 @@
 #include <functional>
 
 // A picture of painting that changes rarely (a window background, a panel frame), kept as an image
-// at the physical pixel scale of the context that shows it: showing it again is one copy of the
-// pixels that painting would give. It is painted anew when its size, that scale or its key (what
+// at the physical pixel scale of the context that shows it (a whole number of device pixels per
+// unit; at other scales it paints straight): showing it again is one copy of the pixels that
+// painting would give. It is painted anew when its size, that scale or its key (what
 // else the painting depends on, such as the theme) changes. Switched off, it paints straight into
 // the context every time, as if there were no picture. Message thread only.
 class CachedLayer
@@ -69,15 +70,15 @@ private:
     template <typename Paint>
     void drawPicture (juce::Graphics& g, juce::Point<int> origin, const Fingerprint& print, Paint&& paint)
     {
-        if (! enabled)
+        const float scale = wholePixelScale (g);
+
+        if (! enabled || scale == 0.0f)
         {
             juce::Graphics::ScopedSaveState state (g);
             g.setOrigin (origin);
             paint (g);
             return;
         }
-
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
         if (! isCurrent (print, scale))
         {
@@ -88,6 +89,11 @@ private:
 
         show (g, origin);
     }
+
+    // The context's device pixels per unit when that is a whole number, else 0. Only then does each
+    // picture pixel land on one device pixel; at other scales a picture would be resampled (and
+    // shapes rasterised at other fractions of a pixel), so the layer paints straight there.
+    static float wholePixelScale (juce::Graphics& g);
 
     bool isCurrent (const Fingerprint& print, float scale) const noexcept;
     juce::Image& startPicture (const Fingerprint& print, float scale);

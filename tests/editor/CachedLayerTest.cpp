@@ -70,6 +70,13 @@ TEST (CachedLayerTest, PaintsAgainOnlyWhenSizeScaleOrKeyChange)
         EXPECT_EQ (layer.getPaintCount(), step.paintsAfter) << step.what;
     }
 
+    // Between whole pixel scales a picture would be resampled: the layer paints straight there.
+    for (const float scale : { 1.25f, 1.5f, 0.5f })
+        render (scale, [&] (juce::Graphics& g) { layer.draw (g, {}, 70, 40, { 1, 0, 0, 7 }, [&] (juce::Graphics&) { ++paints; }); });
+
+    EXPECT_EQ (paints, 7);
+    EXPECT_EQ (layer.getPaintCount(), 4);
+
     // Switched off it paints straight every time, and keeps its picture for when it is on again.
     layer.setEnabled (false);
 
@@ -78,13 +85,13 @@ TEST (CachedLayerTest, PaintsAgainOnlyWhenSizeScaleOrKeyChange)
 
     layer.setEnabled (true);
     render (2.0f, [&] (juce::Graphics& g) { layer.draw (g, {}, 70, 40, { 1, 0, 0, 7 }, [&] (juce::Graphics&) { ++paints; }); });
-    EXPECT_EQ (paints, 6);
+    EXPECT_EQ (paints, 9);
     EXPECT_EQ (layer.getPaintCount(), 4);
 }
 
 TEST (CachedLayerTest, GivesThePixelsOfPaintingStraightAtEveryScale)
 {
-    for (const float scale : { 1.0f, 2.0f, 3.0f })
+    for (const float scale : { 1.0f, 2.0f, 3.0f, 1.5f, 0.5f })
     {
         const auto straight = render (scale, [] (juce::Graphics& g)
         {

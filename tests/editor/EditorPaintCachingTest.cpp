@@ -273,6 +273,8 @@ TEST_F (EditorPaintCachingTest, PicturesFollowThemeSizeHintsViewAndPixelScale)
         { "OUTPUT view", [] (Editor& e) { showView (e, WaveformDisplay::outputView); }, 1.0f },
         { "twice the pixels", [] (Editor&) {}, 2.0f },
         { "size 85", [this] (Editor& e) { set ("ui.size", 85.0f); e.timerCallback(); }, 2.0f },
+        { "one and a quarter times the pixels", [] (Editor&) {}, 1.25f },
+        { "one and a half times the pixels", [] (Editor&) {}, 1.5f },
         { "dark theme", [this] (Editor& e) { set ("ui.theme", 0.0f); e.timerCallback(); }, 1.0f },
         { "SPECTRUM view, hints on", [this] (Editor& e)
           {
