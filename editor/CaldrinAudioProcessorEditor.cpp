@@ -102,6 +102,8 @@ CaldrinAudioProcessorEditor::CaldrinAudioProcessorEditor (CaldrinAudioProcessor&
     acceptingHints = true;
 
     addAndMakeVisible (display);
+    backgroundLayer.setOpaque (true);
+    setPaintCaching (true);
 
     // The look and feel was installed before the sections existed; children added later only
     // pick up its colours for their JUCE widgets (such as a knob's value box) when told.
@@ -208,7 +210,11 @@ void CaldrinAudioProcessorEditor::timerCallback()
     applyTheme();
     updateMakerLogo();
     updateThemeButton();
-    repaint();
+
+    // Only what changed is repainted: a new theme repaints everything (applyTheme), a new size
+    // lays the window out again, and the widgets repaint themselves when their state changes. The
+    // preset strip reads the preset manager, which a host or a restored state may change silently.
+    presetBrowser.repaintIfPresetChanged();
 
     const bool hints = hintsEnabled();
     hintPanel.setVisible (hints);
@@ -238,10 +244,25 @@ void CaldrinAudioProcessorEditor::paint (juce::Graphics& g)
     applyTheme();
     painting = false;
 
-    const float w = (float) getWidth(), h = (float) getHeight();
+    drawBackground (g, {});
+}
+
+void CaldrinAudioProcessorEditor::drawBackground (juce::Graphics& g, juce::Point<int> origin)
+{
+    const bool light = lookAndFeel.isLightTheme();
+    const int width = getWidth(), height = getHeight();
+
+    backgroundLayer.draw (g, origin, width, height, { light ? 1 : 0, 0, 0, 0 }, [width, height, light] (juce::Graphics& layer)
+    {
+        paintBackground (layer, (float) width, (float) height, light);
+    });
+}
+
+void CaldrinAudioProcessorEditor::paintBackground (juce::Graphics& g, float w, float h, bool light)
+{
     const juce::Rectangle<float> topBand (0.0f, 0.0f, w, 0.35f * h);
 
-    if (lightThemeActive)
+    if (light)
     {
         juce::ColourGradient base (juce::Colour (0xfff3f6fb), 0.0f, 0.0f, juce::Colour (0xffd5dde7), w, h, false);
         base.addColour (0.5, juce::Colour (0xffe7ecf3));
@@ -269,8 +290,34 @@ void CaldrinAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), w / 2.0f, h / 2.0f,
-                                             juce::Colour (lightThemeActive ? 0x32000000 : 0x56000000), w, h, true));
+                                             juce::Colour (light ? 0x32000000 : 0x56000000), w, h, true));
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, h));
+}
+
+void CaldrinAudioProcessorEditor::setPaintCaching (bool shouldCache)
+{
+    backgroundLayer.setEnabled (shouldCache);
+
+    // With pictures, the display and the sections start theirs with the window background behind
+    // them, so that they give the pixels of painting over it.
+    const auto backdropFor = [this, shouldCache] (juce::Component& child) -> CachedLayer::Backdrop
+    {
+        if (! shouldCache)
+            return nullptr;
+
+        return [this, &child] (juce::Graphics& g) { drawBackground (g, -child.getPosition()); };
+    };
+
+    for (auto& section : sections)
+    {
+        section->setPaintCaching (shouldCache);
+        section->setBackdrop (backdropFor (*section));
+    }
+
+    display.setPaintCaching (shouldCache);
+    display.setBackdrop (backdropFor (display));
+
+    repaint();
 }
 
 void CaldrinAudioProcessorEditor::resized()

@@ -2,6 +2,7 @@
 
 #include "editor/BasicLookAndFeel.h"
 #include "editor/BrandTitleComponent.h"
+#include "editor/CachedLayer.h"
 #include "editor/ControlVisualType.h"
 #include "editor/CrispImageComponent.h"
 #include "editor/HintPanel.h"
@@ -56,6 +57,16 @@ public:
 
     void layoutSectionRow (juce::Rectangle<int> row, int first, int last);
 
+    // The window background (gradients, bands, vignette) for the current size and theme, with the
+    // editor's top-left corner at origin; drawn from a picture made once per size and theme.
+    void drawBackground (juce::Graphics& g, juce::Point<int> origin);
+    static void paintBackground (juce::Graphics& g, float width, float height, bool light);
+
+    // On by default: the background, the section frames and the display's panel are drawn from
+    // pictures, and the display paints what lies behind it itself, so it is opaque. Off, every
+    // paint draws everything straight, the way to check that the pictures change no pixel.
+    void setPaintCaching (bool shouldCache);
+
     // The control sections, built once by the constructor in this order.
     std::unique_ptr<SectionComponent> buildOscillatorSection (int oscillatorNumber);
     std::unique_ptr<SectionComponent> buildMixerSection();
@@ -105,6 +116,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
     std::vector<std::unique_ptr<SectionComponent>> sections;
     WaveformDisplay display;
+    CachedLayer backgroundLayer;
     int heartbeatCount = 0;
     bool firstPaintLogged = false;
     bool painting = false; // inside paint, where child widgets must not be rebuilt

@@ -193,17 +193,28 @@ void PresetBrowser::paint (juce::Graphics& g)
     drawChevron (g, layout.rightChevron, false);
 
     const auto& presetManager = processor.presetManager;
+    shownCategory = presetManager.getCategory();
+    shownName = presetManager.getPresetName();
+    shownDescription = presetManager.getDescription();
 
     g.setFont (makeEditorFont (categoryFontHeight, true));
     g.setColour (palette.thirdAccent);
-    g.drawFittedText (presetManager.getCategory().toUpperCase(), layout.categoryLine,
-                      juce::Justification::centredLeft, 1);
+    g.drawFittedText (shownCategory.toUpperCase(), layout.categoryLine, juce::Justification::centredLeft, 1);
 
     g.setFont (makeEditorFont (nameFontHeight, true));
     g.setColour (palette.text);
-    g.drawFittedText (presetManager.getPresetName(), layout.nameLine, juce::Justification::centredLeft, 1);
+    g.drawFittedText (shownName, layout.nameLine, juce::Justification::centredLeft, 1);
 
     g.setFont (makeEditorFont (descriptionFontHeight, false));
     g.setColour (palette.dimText);
-    g.drawFittedText (presetManager.getDescription(), layout.descriptionLine, juce::Justification::centredLeft, 2);
+    g.drawFittedText (shownDescription, layout.descriptionLine, juce::Justification::centredLeft, 2);
+}
+
+void PresetBrowser::repaintIfPresetChanged()
+{
+    const auto& presetManager = processor.presetManager;
+
+    if (presetManager.getCategory() != shownCategory || presetManager.getPresetName() != shownName
+        || presetManager.getDescription() != shownDescription)
+        repaint();
 }

@@ -6,8 +6,8 @@
 
 // The preset strip in the editor's header: the current preset's category, name and description in
 // a well between two step arrows. The arrows step through the factory bank; a click on the well
-// opens the preset menu. It keeps no state: everything it shows is read from the processor's preset
-// manager while painting. Message thread only.
+// opens the preset menu. Everything it shows is read from the processor's preset manager while
+// painting; it only remembers what it painted, to notice a change. Message thread only.
 class PresetBrowser : public juce::Component
 {
 public:
@@ -50,6 +50,10 @@ public:
     // Carries out a menu result (0 = dismissed: nothing at all) and repaints.
     void handlePresetMenuResult (int id);
 
+    // Repaints when the preset manager holds other texts than the last paint showed: a host, a
+    // restored state or the settings menu can change the preset without telling the browser.
+    void repaintIfPresetChanged();
+
     static Zone getZoneAt (int x, int width);
     static Layout computeLayout (float width, float height);
 
@@ -58,6 +62,7 @@ public:
 
 private:
     CaldrinAudioProcessor& processor;
+    juce::String shownCategory, shownName, shownDescription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

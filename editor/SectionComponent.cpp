@@ -70,9 +70,16 @@ void SectionComponent::resized()
 
 void SectionComponent::paint (juce::Graphics& g)
 {
-    const auto palette = getEditorPalette();
     const bool light = lightThemeActive;
-    const float width = (float) getWidth(), height = (float) getHeight();
+    frameLayer.draw (g, *this, { light ? 1 : 0, 0, 0, 0 }, [this, light] (juce::Graphics& layer)
+    {
+        paintFrame (layer, (float) getWidth(), (float) getHeight(), light);
+    });
+}
+
+void SectionComponent::paintFrame (juce::Graphics& g, float width, float height, bool light) const
+{
+    const auto palette = getEditorPalette();
 
     drawGlassPanel (g, { 0.0f, 0.0f, width, height }, panelCornerRadius);
 

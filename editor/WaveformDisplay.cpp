@@ -40,6 +40,11 @@ void appendPoint (juce::Path& path, int index, float x, float y)
         path.lineTo (x, y);
 }
 
+// Read in this order by BUILD.
+const char* const buildInputIds[] = { "osc1.on", "osc2.on", "osc1.level", "osc2.level", "noise.level",
+                                      "osc1.wave", "osc2.wave", "osc1.octave", "osc1.semitone", "osc1.fine",
+                                      "osc2.octave", "osc2.semitone", "osc2.fine" };
+
 float pitchRatio (float octave, float semitone, float fine)
 {
     return std::pow (2.0f, (12.0f * octave + semitone + fine / 100.0f) / 12.0f);
@@ -99,6 +104,13 @@ WaveformDisplay::~WaveformDisplay()
     stopTimer();
 }
 
+void WaveformDisplay::setBackdrop (CachedLayer::Backdrop newBackdrop)
+{
+    panelLayer.setBackdrop (std::move (newBackdrop));
+    setOpaque (panelLayer.hasBackdrop());
+    repaint();
+}
+
 void WaveformDisplay::setLightTheme (bool light)
 {
     if (light == lightTheme)
@@ -110,7 +122,29 @@ void WaveformDisplay::setLightTheme (bool light)
 
 void WaveformDisplay::timerCallback()
 {
-    repaint();
+    if (nextFrameDiffers())
+        repaint();
+}
+
+bool WaveformDisplay::nextFrameDiffers()
+{
+    // A paint that covered only part of the display may have drawn newer data than the rest shows.
+    if (lastPaintPartial || paintedLook != currentLook())
+        return true;
+
+    if (viewIndex == buildView)
+        return readBuildInputs() != paintedBuildInputs;
+
+    if (scopeBuffer != nullptr)
+    {
+        copyOldestFirst (*scopeBuffer, latestScope.data());
+
+        if (latestScope != scopeCopy)
+            return true;
+    }
+
+    // Unchanged samples and levels that the last paint left as they were give the same picture.
+    return viewIndex == spectrumView && spectrumSettling;
 }
 
 void WaveformDisplay::mouseDown (const juce::MouseEvent& e)
@@ -163,6 +197,16 @@ const WaveformDisplay::Colours& WaveformDisplay::currentColours() const noexcept
     return lightTheme ? light : dark;
 }
 
+WaveformDisplay::BuildInputs WaveformDisplay::readBuildInputs() const
+{
+    BuildInputs inputs;
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+        inputs[i] = readParameter (buildInputIds[i]);
+
+    return inputs;
+}
+
 float WaveformDisplay::readParameter (juce::StringRef parameterId) const
 {
     if (parameters == nullptr)
@@ -180,9 +224,42 @@ void WaveformDisplay::paint (juce::Graphics& g)
         copyOldestFirst (*scopeBuffer, scopeCopy.data());
 
     const auto& colours = currentColours();
+    const auto layout = computeLayout ((float) getWidth(), (float) getHeight());
+    lastPaintPartial = ! g.getClipBounds().contains (getLocalBounds());
+    paintedLook = currentLook();
+
+    panelLayer.draw (g, *this, { lightTheme ? 1 : 0, viewIndex, 0, 0 }, [this, &layout] (juce::Graphics& layer)
+    {
+        paintPanel (layer, layout);
+    });
+
+    const char* caption = "LIVE OUTPUT SPECTRUM";
+
+    if (viewIndex == buildView)
+    {
+        drawBuildView (g, layout.curveArea);
+        caption = "BUILT FROM CURRENT OSCILLATORS";
+    }
+    else if (viewIndex == outputView)
+    {
+        drawOutputWave (g, layout.curveArea);
+        caption = "LIVE OUTPUT OSCILLOSCOPE";
+    }
+    else
+    {
+        drawSpectrum (g, layout.curveArea);
+    }
+
+    g.setColour (colours.caption);
+    g.setFont (captionFont);
+    g.drawText (caption, layout.caption.toNearestInt(), juce::Justification::centredLeft, true);
+}
+
+void WaveformDisplay::paintPanel (juce::Graphics& g, const Layout& layout)
+{
+    const auto& colours = currentColours();
     const float width = (float) getWidth();
     const float height = (float) getHeight();
-    const auto layout = computeLayout (width, height);
 
     g.setColour (colours.shadow);
     g.fillRoundedRectangle (0.0f, 4.0f, width, height, cornerRadius);
@@ -219,27 +296,6 @@ void WaveformDisplay::paint (juce::Graphics& g)
         for (int k = 1; k <= 7; ++k)
             g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (stripInset + (float) k * plot.getWidth() / 8.0f),
                                                 gridTop, 1.0f, gridSpan));
-
-    const char* caption = "LIVE OUTPUT SPECTRUM";
-
-    if (viewIndex == buildView)
-    {
-        drawBuildView (g, layout.curveArea);
-        caption = "BUILT FROM CURRENT OSCILLATORS";
-    }
-    else if (viewIndex == outputView)
-    {
-        drawOutputWave (g, layout.curveArea);
-        caption = "LIVE OUTPUT OSCILLOSCOPE";
-    }
-    else
-    {
-        drawSpectrum (g, layout.curveArea);
-    }
-
-    g.setColour (colours.caption);
-    g.setFont (captionFont);
-    g.drawText (caption, layout.caption.toNearestInt(), juce::Justification::centredLeft, true);
 }
 
 void WaveformDisplay::drawViewTabs (juce::Graphics& g, const Layout& layout)
@@ -263,17 +319,18 @@ void WaveformDisplay::drawViewTabs (juce::Graphics& g, const Layout& layout)
 
 void WaveformDisplay::drawBuildView (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    const bool on1 = readParameter ("osc1.on") > 0.5f;
-    const bool on2 = readParameter ("osc2.on") > 0.5f;
-    const float level1 = readParameter ("osc1.level");
-    const float level2 = readParameter ("osc2.level");
-    const float noiseLevel = readParameter ("noise.level");
-    const int shape1 = juce::roundToInt (readParameter ("osc1.wave"));
-    const int shape2 = juce::roundToInt (readParameter ("osc2.wave"));
-    const float ratio1 = pitchRatio (readParameter ("osc1.octave"), readParameter ("osc1.semitone"),
-                                     readParameter ("osc1.fine"));
-    const float ratio2 = pitchRatio (readParameter ("osc2.octave"), readParameter ("osc2.semitone"),
-                                     readParameter ("osc2.fine"));
+    const auto inputs = readBuildInputs();
+    paintedBuildInputs = inputs;
+
+    const bool on1 = inputs[0] > 0.5f;
+    const bool on2 = inputs[1] > 0.5f;
+    const float level1 = inputs[2];
+    const float level2 = inputs[3];
+    const float noiseLevel = inputs[4];
+    const int shape1 = juce::roundToInt (inputs[5]);
+    const int shape2 = juce::roundToInt (inputs[6]);
+    const float ratio1 = pitchRatio (inputs[7], inputs[8], inputs[9]);
+    const float ratio2 = pitchRatio (inputs[10], inputs[11], inputs[12]);
 
     const float x0 = area.getX(), width = area.getWidth();
     const float mid = area.getY() + 0.5f * area.getHeight();
@@ -342,6 +399,7 @@ void WaveformDisplay::computeSpectrum() noexcept
 
     // A full-scale sine at a bin's centre gives a magnitude of half the window's sum: 0 dB.
     const float fullScale = (float) numBins;
+    spectrumSettling = false;
 
     for (int k = 0; k < numBins; ++k)
     {
@@ -349,7 +407,9 @@ void WaveformDisplay::computeSpectrum() noexcept
         const float db = magnitude > 0.0f ? juce::jmax (20.0f * std::log10 (magnitude), spectrumFloorDb) : spectrumFloorDb;
         const float level = juce::jlimit (0.0f, 1.0f, (db - spectrumFloorDb) / -spectrumFloorDb);
         auto& smoothed = spectrumLevels[(size_t) k];
+        const float previous = smoothed;
         smoothed = levelMemory * smoothed + (1.0f - levelMemory) * level;
+        spectrumSettling = spectrumSettling || smoothed != previous;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CachedLayer.h"
 #include "engine/ScopeBuffer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,9 @@
 // The editor's visual lab: BUILD draws what the oscillators, the noise and their mix would look like
 // from the current parameter values, OUTPUT the processor's scope ring, SPECTRUM a smoothed spectrum
 // of the same samples. Message thread only; the scope ring is read without a lock, so the audio
-// thread never waits for the display. Keeps its own theme flag and colours.
+// thread never waits for the display. Keeps its own theme flag and colours. Its timer repaints
+// only while what it shows moves: the parameters that BUILD draws, the scope ring, or a spectrum
+// that is still settling.
 class WaveformDisplay : public juce::Component, public juce::Timer
 {
 public:
@@ -43,6 +46,17 @@ public:
     WaveformDisplay (const ScopeBuffer* scopeBuffer, const juce::AudioProcessorValueTreeState* parameters);
     ~WaveformDisplay() override;
 
+    // What lies behind the display, painted in the display's coordinates. With one, the display
+    // paints every pixel of its bounds and is opaque; without one (at first) it is not.
+    void setBackdrop (CachedLayer::Backdrop newBackdrop);
+
+    // The panel, tabs, plot and grid (with the backdrop) are drawn from a picture made once per
+    // size, theme and view; off, they are painted straight every time.
+    void setPaintCaching (bool shouldCache) { panelLayer.setEnabled (shouldCache); }
+
+    // Whether a paint now would show another picture than the last paint did.
+    bool nextFrameDiffers();
+
     void setLightTheme (bool light);
     bool isLightTheme() const noexcept { return lightTheme; }
     int getViewIndex() const noexcept { return viewIndex; }
@@ -60,9 +74,15 @@ private:
     struct Colours;
     const Colours& currentColours() const noexcept;
 
+    // The parameter values that BUILD draws from, in the order of buildInputIds.
+    static constexpr int numBuildInputs = 13;
+    using BuildInputs = std::array<float, numBuildInputs>;
+
     float readParameter (juce::StringRef parameterId) const;
+    BuildInputs readBuildInputs() const;
     void computeSpectrum() noexcept;
 
+    void paintPanel (juce::Graphics& g, const Layout& layout);
     void drawViewTabs (juce::Graphics& g, const Layout& layout);
     void drawBuildView (juce::Graphics& g, juce::Rectangle<float> area);
     void drawOutputWave (juce::Graphics& g, juce::Rectangle<float> area);
@@ -78,6 +98,16 @@ private:
     juce::dsp::WindowingFunction<float> window;
     int viewIndex = buildView;
     bool lightTheme = false;
+
+    // What the last paint showed, so the timer can tell whether a new frame would differ.
+    std::array<int, 4> currentLook() const noexcept { return { viewIndex, lightTheme ? 1 : 0, getWidth(), getHeight() }; }
+    std::array<int, 4> paintedLook {};
+    BuildInputs paintedBuildInputs {};
+    std::array<float, scopeSize> latestScope {};
+    bool spectrumSettling = false;
+    bool lastPaintPartial = true;
+
+    CachedLayer panelLayer;
 
     // Reused by every paint, so a frame builds its curves without allocating for them.
     juce::Path oscillator1Path, oscillator2Path, mixPath, outputPath, spectrumPath;

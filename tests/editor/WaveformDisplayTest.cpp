@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -166,7 +167,7 @@ TEST_F (WaveformDisplayTest, ClicksChooseTheView)
     }
 }
 
-TEST_F (WaveformDisplayTest, RepaintsOnTimerClicksAndThemeChangesOnly)
+TEST_F (WaveformDisplayTest, RepaintsOnClicksAndThemeChangesAndOnTicksWhileItsDataMoves)
 {
     EXPECT_TRUE (display.isTimerRunning());
     EXPECT_EQ (display.getTimerInterval(), 33);
@@ -186,10 +187,82 @@ TEST_F (WaveformDisplayTest, RepaintsOnTimerClicksAndThemeChangesOnly)
     display.setLightTheme (true);
     EXPECT_EQ (counter->count, 1);
 
-    display.timerCallback();
-    EXPECT_EQ (counter->count, 2);
     click (display, 5, 5);
+    EXPECT_EQ (counter->count, 2);
+
+    // Nothing painted yet: the first tick repaints.
+    display.timerCallback();
     EXPECT_EQ (counter->count, 3);
+    paintToImage (display);
+
+    // Each change is followed by a tick (which must repaint), a paint, and two ticks (which must not).
+    struct Step
+    {
+        const char* what;
+        int view;
+        std::function<void()> change;
+        bool repaints;
+    };
+
+    const Step steps[] = {
+        { "BUILD, nothing changed", WaveformDisplay::buildView, [] {}, false },
+        { "BUILD, the scope moved", WaveformDisplay::buildView, [this] { fillScope ([] (int n) { return 0.001f * (float) n; }); }, false },
+        { "BUILD, a tuning changed", WaveformDisplay::buildView, [this] { set ("osc2.fine", 12.0f); }, true },
+        { "BUILD, a level changed", WaveformDisplay::buildView, [this] { set ("osc1.level", 0.3f); }, true },
+        { "OUTPUT, shown", WaveformDisplay::outputView, [] {}, true },
+        { "OUTPUT, the ring moved", WaveformDisplay::outputView, [this] { scope.pushSample (0.5f); }, true },
+        { "OUTPUT, a tuning changed", WaveformDisplay::outputView, [this] { set ("osc2.fine", -12.0f); }, false },
+        { "OUTPUT, silence", WaveformDisplay::outputView, [this] { fillScope ([] (int) { return 0.0f; }); }, true },
+        { "OUTPUT, silence goes on", WaveformDisplay::outputView, [this] { fillScope ([] (int) { return 0.0f; }); }, false },
+        { "SPECTRUM, shown", WaveformDisplay::spectrumView, [] {}, true },
+        { "SPECTRUM, a sine", WaveformDisplay::spectrumView, [this] { fillScopeWithBinSine (100, 1.0f); }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (display.getViewIndex() != step.view)
+            showView (step.view);
+
+        counter->count = 0;
+        step.change();
+        display.timerCallback();
+        EXPECT_EQ (counter->count, step.repaints ? 1 : 0) << step.what;
+
+        // A spectrum settles over several paints; it repaints until painting changes nothing.
+        int paints = 0;
+
+        do
+        {
+            paintToImage (display);
+            ++paints;
+            counter->count = 0;
+            display.timerCallback();
+        } while (counter->count > 0 && paints < 100);
+
+        EXPECT_LT (paints, 100) << step.what << ": never stops repainting";
+        display.timerCallback();
+        EXPECT_EQ (counter->count, 0) << step.what;
+
+        if (step.view != WaveformDisplay::spectrumView)
+        {
+            EXPECT_EQ (paints, 1) << step.what;
+        }
+        else if (std::string (step.what) == "SPECTRUM, a sine")
+        {
+            EXPECT_GT (paints, 10) << "the spectrum settles over several paints";
+        }
+    }
+
+    // A paint that covered only part of the display leaves the rest one frame behind.
+    {
+        juce::Image image (juce::Image::ARGB, defaultWidth, defaultHeight, true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (0, 0, 100, 100);
+        display.paintEntireComponent (g, true);
+    }
+
+    display.timerCallback();
+    EXPECT_EQ (counter->count, 1);
 
     display.setCachedComponentImage (nullptr);
 }

@@ -1,5 +1,6 @@
 #include "snapshots/Snapshots.h"
 
+#include "editor/BasicLookAndFeel.h"
 #include "editor/EditorPalette.h"
 #include "editor/ParameterCombo.h"
 #include "editor/ParameterSlider.h"
@@ -43,10 +44,13 @@ std::unique_ptr<juce::Component> makeControl (CaldrinAudioProcessor& processor, 
 }
 
 // Each cell is rendered on its own (after setting its parameter), so one parameter can show
-// several values side by side.
+// several values side by side. The controls draw with the editor's look and feel in the current
+// theme, as they do in the editor.
 juce::Image renderSheet (const std::vector<Cell>& cells, int columns)
 {
     CaldrinAudioProcessor processor;
+    BasicLookAndFeel lookAndFeel;
+    lookAndFeel.setTheme (lightThemeActive);
     int cellWidth = 0, cellHeight = 0;
 
     for (const auto& cell : cells)
@@ -66,6 +70,7 @@ juce::Image renderSheet (const std::vector<Cell>& cells, int columns)
         const auto& cell = cells[i];
         setPlainParameterValue (processor.parameters, cell.id, cell.plainValue);
         auto control = makeControl (processor, cell);
+        control->setLookAndFeel (&lookAndFeel);
         control->setSize (cell.width, cell.height);
 
         const int column = (int) i % columns, row = (int) i / columns;

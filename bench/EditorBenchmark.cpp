@@ -1,0 +1,199 @@
+// Painting cost of the editor, measured the way a window pays it: a timer tick asks for repaints,
+// and the areas asked for are then painted into a software image (JUCE's software renderer).
+//   editorFullPaint     the whole editor at 1500 x 960, dark (0) and light (1)
+//   displayFrame        one display tick and the paint it causes, with a note sounding, in each
+//                       view; in BUILD a parameter moves every frame, so each frame has new content
+//   idleHeartbeat       one editor heartbeat with nothing changing, and the paint it causes
+//   idleDisplayTick     one display tick in BUILD with nothing moving, and the paint it causes
+
+#include "editor/CaldrinAudioProcessorEditor.h"
+#include "editor/WaveformDisplay.h"
+#include "engine/CaldrinAudioProcessor.h"
+#include "engine/ParameterLayout.h"
+#include "tests/support/RepaintRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr int blocksPerDisplayFrame = 3; // 33 ms of audio
+
+// A processor holding a low note of a factory bass, the scope ring full of it.
+struct SoundingProcessor
+{
+    SoundingProcessor()
+    {
+        processor.loadFactoryPreset (5);
+        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        render (midi);
+
+        for (int i = 0; i < 24; ++i)
+            render();
+    }
+
+    void render (const juce::MidiBuffer& midi = {})
+    {
+        buffer.clear();
+        auto events = midi;
+        processor.processBlock (buffer, events);
+    }
+
+    CaldrinAudioProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+};
+
+// An open editor in its window stand-in, after its first heartbeat and first full paint.
+struct OpenEditor
+{
+    explicit OpenEditor (CaldrinAudioProcessor& processor, bool light)
+    {
+        setPlainParameterValue (processor.parameters, "ui.theme", light ? 1.0f : 0.0f);
+        editor = std::make_unique<CaldrinAudioProcessorEditor> (processor);
+        recorder = std::make_unique<RepaintRecorder> (*editor);
+        editor->timerCallback();
+        paintEverything();
+
+        for (int i = 0; i < editor->getNumChildComponents(); ++i)
+            if (auto* found = dynamic_cast<WaveformDisplay*> (editor->getChildComponent (i)))
+                display = found;
+    }
+
+    ~OpenEditor()
+    {
+        recorder.reset();
+        editor.reset();
+    }
+
+    void paintEverything()
+    {
+        recorder->clearPendingAreas();
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+
+    // A click below the tabs steps to the next view.
+    void showView (int view)
+    {
+        while (display->getViewIndex() != view)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::Point<float> position (20.0f, (float) display->getHeight() - 20.0f);
+            display->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                                  juce::MouseInputSource::defaultPressure,
+                                                  juce::MouseInputSource::defaultOrientation,
+                                                  juce::MouseInputSource::defaultRotation,
+                                                  juce::MouseInputSource::defaultTiltX,
+                                                  juce::MouseInputSource::defaultTiltY, display, display, now,
+                                                  position, now, 1, false));
+        }
+
+        recorder->paintPendingAreas (image);
+    }
+
+    std::unique_ptr<CaldrinAudioProcessorEditor> editor;
+    std::unique_ptr<RepaintRecorder> recorder;
+    WaveformDisplay* display = nullptr;
+    juce::Image image { juce::Image::ARGB, CaldrinAudioProcessorEditor::designWidth,
+                        CaldrinAudioProcessorEditor::designHeight, true };
+};
+
+void editorFullPaint (benchmark::State& state)
+{
+    SoundingProcessor sound;
+    OpenEditor open (sound.processor, state.range (0) != 0);
+
+    for (auto _ : state)
+    {
+        open.paintEverything();
+        benchmark::DoNotOptimize (open.image.getPixelAt (700, 500));
+    }
+}
+
+void displayFrame (benchmark::State& state)
+{
+    const int view = (int) state.range (0);
+    SoundingProcessor sound;
+    OpenEditor open (sound.processor, false);
+    open.showView (view);
+    int frame = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+
+        for (int i = 0; i < blocksPerDisplayFrame; ++i)
+            sound.render();
+
+        if (view == WaveformDisplay::buildView)
+            setPlainParameterValue (sound.processor.parameters, "osc1.fine", (float) (frame++ % 20 - 10));
+
+        state.ResumeTiming();
+
+        open.display->timerCallback();
+        open.recorder->paintPendingAreas (open.image);
+    }
+}
+
+void idleHeartbeat (benchmark::State& state)
+{
+    CaldrinAudioProcessor processor;
+    OpenEditor open (processor, false);
+
+    for (auto _ : state)
+    {
+        open.editor->timerCallback();
+        open.recorder->paintPendingAreas (open.image);
+    }
+}
+
+void idleDisplayTick (benchmark::State& state)
+{
+    CaldrinAudioProcessor processor;
+    OpenEditor open (processor, false);
+
+    for (auto _ : state)
+    {
+        open.display->timerCallback();
+        open.recorder->paintPendingAreas (open.image);
+    }
+}
+} // namespace
+
+BENCHMARK (editorFullPaint)->ArgName ("light")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (displayFrame)->ArgName ("view")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleHeartbeat)->Unit (benchmark::kMicrosecond);
+BENCHMARK (idleDisplayTick)->Unit (benchmark::kMicrosecond);
+
+// The editor writes its debug log below XDG_CONFIG_HOME, so a run gets a temporary one instead of
+// the user's.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("sonivera-editor-bench-", "", false);
+    folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::RunSpecifiedBenchmarks();
+    }
+
+    benchmark::Shutdown();
+    folder.deleteRecursively();
+    return 0;
+}
