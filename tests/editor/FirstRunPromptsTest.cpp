@@ -284,7 +284,12 @@ protected:
         {
             Editor editor (processor);
             EXPECT_TRUE (openPrompts().empty()) << "a prompt showed during the constructor";
-            runMessageLoop (30);
+
+            // The message queue runs in order, so a call posted now runs after the editor's. (A
+            // fixed wait could end first on a busy machine, and the prompt would then be missed.)
+            const auto reached = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([reached] { *reached = true; });
+            EXPECT_TRUE (runUntil ([&] { return *reached; }));
         }
 
         auto titles = openPromptTitles();
