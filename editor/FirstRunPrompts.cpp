@@ -80,6 +80,13 @@ juce::String aboutText()
            + "\n" + contactLine;
 }
 
+// No display answers (a host or program running without a desktop): there is nowhere to put a
+// window, and JUCE's alert window would dereference the missing display while laying itself out.
+bool displayAvailable()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
 struct PromptButton
 {
     const char* text;
@@ -89,10 +96,14 @@ struct PromptButton
 
 // A message window of its own, attached to no component (JUCE centres it over the active window,
 // or on the main display when there is none), that deletes itself when dismissed. Returns at once;
-// the handler gets the result later.
+// the handler gets the result later. Without a display nothing is shown and the handler never runs;
+// checked here too, since a display can go away between posting a prompt and showing it.
 void showPrompt (const juce::String& title, const juce::String& message,
                  std::initializer_list<PromptButton> buttons, void (*onResult) (int))
 {
+    if (! displayAvailable())
+        return;
+
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, nullptr);
 
     for (const auto& button : buttons)
@@ -116,6 +127,11 @@ void postForEditor (CaldrinAudioProcessorEditor& editor, void (*show)())
 
 void CaldrinAudioProcessorEditor::checkFirstRun()
 {
+    // An opening that cannot show a prompt is not counted either: the tour shows only at the first
+    // count, so counting it would lose the tour to a host that opened the editor without a display.
+    if (! displayAvailable())
+        return;
+
     auto& state = audioProcessor.parameters.state;
     const bool tourSeen = state.getProperty (tourSeenProperty, false);
     const int count = state.getProperty (launchCountProperty, 0);

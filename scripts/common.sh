@@ -33,17 +33,31 @@ build() {
     cmake --build "$folder" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# Starts Xvfb with openbox on a free display and exports DISPLAY; stop_display ends both.
+# Starts Xvfb with openbox and exports DISPLAY; stop_display ends both. It takes :0 when that is
+# free, so that an X server answers on :0 during the tests as on every Linux desktop (JUCE connects
+# to :0 when DISPLAY is unset); otherwise the first free display after it.
 start_display() {
-    local number=99
-    while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done
-    Xvfb ":${number}" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    SONIVERA_XVFB_PID=$!
-    export DISPLAY=":${number}"
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${number}" ] && break
-        sleep 0.1
+    local number=0
+    while :; do
+        while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done
+        Xvfb ":${number}" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+        SONIVERA_XVFB_PID=$!
+        for _ in $(seq 1 50); do
+            [ -e "/tmp/.X11-unix/X${number}" ] && break
+            kill -0 "$SONIVERA_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        # A server this script cannot see (another namespace's abstract socket) makes Xvfb give up.
+        kill -0 "$SONIVERA_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X${number}" ] && break
+        kill "$SONIVERA_XVFB_PID" 2>/dev/null || true
+        wait "$SONIVERA_XVFB_PID" 2>/dev/null || true
+        number=$((number + 1))
+        if [ "$number" -gt 200 ]; then
+            echo "No free X display number for Xvfb" >&2
+            return 1
+        fi
     done
+    export DISPLAY=":${number}"
     openbox --sm-disable >/dev/null 2>&1 &
     SONIVERA_WM_PID=$!
     sleep 0.5

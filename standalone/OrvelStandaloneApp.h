@@ -38,7 +38,7 @@ private:
     ApplicationProperties appProperties;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
-    QuitSignalListener quitSignals; // SIGTERM and SIGINT become systemRequestedQuit on the message thread
+    QuitSignalListener quitSignals; // SIGTERM, SIGINT and SIGHUP become systemRequestedQuit on the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelStandaloneApp)
 };

@@ -36,7 +36,14 @@ sigset_t quitSignals()
     sigemptyset (&signals);
     sigaddset (&signals, SIGTERM);
     sigaddset (&signals, SIGINT);
+    sigaddset (&signals, SIGHUP);
     return signals;
+}
+
+bool isIgnored (int signalNumber)
+{
+    struct sigaction current {};
+    return sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 bool setQuitHandlers()
@@ -51,6 +58,11 @@ bool setQuitHandlers()
 
     sigaction (SIGTERM, &action, nullptr);
     sigaction (SIGINT, &action, nullptr);
+
+    // A program started with the hang-up ignored (nohup) is meant to outlive its terminal.
+    if (! isIgnored (SIGHUP))
+        sigaction (SIGHUP, &action, nullptr);
+
     return true;
 }
 } // namespace

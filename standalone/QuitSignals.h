@@ -2,11 +2,12 @@
 
 #include <functional>
 
-// SIGTERM and SIGINT are the system's quit requests on Linux. Their handler only writes one byte
-// into a pipe (all it may safely do inside a signal handler); the message thread reads the pipe
-// through JUCE's event loop and runs the quit request there.
+// SIGTERM, SIGINT and SIGHUP (the terminal was closed) are the system's quit requests on Linux.
+// Their handler only writes one byte into a pipe (all it may safely do inside a signal handler);
+// the message thread reads the pipe through JUCE's event loop and runs the quit request there. A
+// SIGHUP that the program was started to ignore (nohup) stays ignored.
 
-// Creates the pipe, installs the handler for both signals and holds both back on the calling
+// Creates the pipe, installs the handler for the three signals and holds them back on the calling
 // thread until a QuitSignalListener exists: JUCE's message manager takes SIGINT for itself when
 // it starts, and a signal that came in the meantime would reach JUCE's handler, which quits
 // without saving. Call it first thing in main.

@@ -146,6 +146,14 @@ juce::String messageOf (const juce::AlertWindow& window)
 class FirstRunTest : public testing::Test
 {
 protected:
+    // Only an opening that could show a prompt is counted; where no display answers, openings
+    // leave the state alone (the VST3 host tests run that case in a process without a display).
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "openings are counted only where a display answers, and none does";
+    }
+
     juce::ValueTree state() { return processor.parameters.state; }
 
     // Opens and closes an editor, as a user opening the plug-in window once.
@@ -156,7 +164,7 @@ protected:
 };
 
 //==============================================================================
-// What each opening writes to the state. The prompts themselves need a display (tests below).
+// What each opening writes to the state. The prompts themselves are looked at in the tests below.
 
 TEST_F (FirstRunTest, OpeningsOfAFreshStateCountUpAndSetEachFlagOnce)
 {
@@ -255,8 +263,10 @@ class PromptWindowTest : public FirstRunTest
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
-            GTEST_SKIP() << "the prompts are real windows and need a display; DISPLAY is not set";
+        FirstRunTest::SetUp();
+
+        if (IsSkipped())
+            return;
 
         prepareWindowTitles();
         closeAllPrompts();
@@ -274,7 +284,12 @@ protected:
         {
             Editor editor (processor);
             EXPECT_TRUE (openPrompts().empty()) << "a prompt showed during the constructor";
-            runMessageLoop (30);
+
+            // The message queue runs in order, so a call posted now runs after the editor's. (A
+            // fixed wait could end first on a busy machine, and the prompt would then be missed.)
+            const auto reached = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([reached] { *reached = true; });
+            EXPECT_TRUE (runUntil ([&] { return *reached; }));
         }
 
         auto titles = openPromptTitles();

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/OnScreen.h"
 #include "support/ThemeScope.h"
 
 namespace
@@ -832,10 +833,8 @@ class PresetBrowserOnScreenTest : public PresetBrowserTest
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv ("DISPLAY");
-
-        if (display == nullptr || *display == 0)
-            GTEST_SKIP() << "needs a display";
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs a display, and none answers";
 
         browser.setTopLeftPosition (60, 60);
 

@@ -409,7 +409,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs a display; DISPLAY is not set";
+            GTEST_SKIP() << "needs a display, and none answers";
 
         editor->setTopLeftPosition (40, 40);
 

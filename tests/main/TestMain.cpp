@@ -13,14 +13,10 @@ int ignoreXError (void* /*display*/, void* /*event*/) { return 0; }
 // A test program is its own host and owns X's error handling, as every JUCE application does
 // (JUCE installs its handler only in a JUCEApplication, and a plug-in leaves it to its host).
 // Without one, Xlib ends the process on the first harmless error, such as a window of another
-// process on the shared test display going away while it is queried.
+// process on the shared test display going away while it is queried. Installed whether or not
+// DISPLAY is set, since JUCE then connects to ":0".
 void tolerateXErrors()
 {
-    const char* display = std::getenv ("DISPLAY");
-
-    if (display == nullptr || *display == 0)
-        return;
-
     if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
         if (void* setHandler = dlsym (x11, "XSetErrorHandler"))
             reinterpret_cast<void* (*) (int (*) (void*, void*))> (setHandler) (ignoreXError);

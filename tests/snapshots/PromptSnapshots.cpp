@@ -2,7 +2,6 @@
 
 #include "editor/CaldrinAudioProcessorEditor.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -35,11 +34,9 @@ void writePrompt (void (*show)(), const juce::File& folder, const juce::String& 
 SONIVERA_SNAPSHOTS (firstRunPrompts)
 {
     // The prompts are real desktop windows.
-    const char* display = std::getenv ("DISPLAY");
-
-    if (display == nullptr || *display == 0)
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        std::cout << "firstRunPrompts: no DISPLAY, no pictures of the prompts\n";
+        std::cout << "firstRunPrompts: no display answers, no pictures of the prompts\n";
         return;
     }
 

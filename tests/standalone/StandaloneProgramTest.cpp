@@ -631,8 +631,12 @@ TEST_P (StandaloneHeadlessTest, PlaysWithoutDisplayAndSavesOnQuitSignal)
     EXPECT_EQ (readWholeFile (world.getBootLog()), "WinMain entered\nJUCE main returned 0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P (QuitSignals, StandaloneHeadlessTest, ::testing::Values (SIGTERM, SIGINT),
-                          [] (const auto& signalCase) { return std::string (signalCase.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+// SIGHUP: the terminal the program was started from was closed.
+INSTANTIATE_TEST_SUITE_P (QuitSignals, StandaloneHeadlessTest, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
+                          [] (const auto& signalCase)
+                          {
+                              return std::string (signalCase.param == SIGTERM ? "SIGTERM" : signalCase.param == SIGINT ? "SIGINT" : "SIGHUP");
+                          });
 
 // A quit signal that arrives while the program is still starting waits for the message loop,
 // and then saves the state like any other quit request.

@@ -1,5 +1,7 @@
 #include "StandaloneTestSupport.h"
 
+#include "support/UnusedDisplay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -106,6 +108,7 @@ bool ChildProcess::start (const std::string& program,
     sigemptyset (&defaultSignals);
     sigaddset (&defaultSignals, SIGTERM);
     sigaddset (&defaultSignals, SIGINT);
+    sigaddset (&defaultSignals, SIGHUP);
     sigaddset (&defaultSignals, SIGPIPE);
     posix_spawnattr_setsigmask (&attributes, &noSignals);
     posix_spawnattr_setsigdefault (&attributes, &defaultSignals);
@@ -318,8 +321,8 @@ std::vector<std::string> StandaloneWorld::makeProgramEnvironment (const std::str
                                      "HOME=" + getHome().getFullPathName().toStdString(),
                                      "JACK_NO_START_SERVER=1" };
 
-    if (! display.empty())
-        added.push_back ("DISPLAY=" + display);
+    // Without DISPLAY the program would try ":0", so a headless run names a display nobody serves.
+    added.push_back ("DISPLAY=" + (display.empty() ? unusedDisplayName() : display));
 
     const auto alsaConfig = getConfigHome().getChildFile ("alsa/asoundrc");
 

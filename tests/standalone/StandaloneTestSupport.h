@@ -110,9 +110,10 @@ public:
     juce::File getBootLog() const       { return getConfigHome().getChildFile ("Orvel Labs/Orvel Sonivera/Logs/OrvelSynthBoot.log"); }
     juce::File getSettingsFile() const  { return getConfigHome().getChildFile ("Orvel Sonivera/Orvel Sonivera.settings"); }
 
-    // The environment for a run: APPDATA unset, this world's folders, DISPLAY only when asked
-    // for, and, with a JACK server, ALSA's default device routed to it. Without one, ALSA finds
-    // no device at all, as on a machine with no sound card.
+    // The environment for a run: APPDATA unset, this world's folders, the given display or, when
+    // none is given, one that no server answers (the program then runs headless even where ":0"
+    // answers), and, with a JACK server, ALSA's default device routed to it. Without one, ALSA
+    // finds no device at all, as on a machine with no sound card.
     std::vector<std::string> makeProgramEnvironment (const std::string& display, const JackServer* audio) const;
 
 private:

@@ -2,15 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <vector>
 
 // Helpers for tests that put real windows, menus and prompts on a display.
 
+// Whether an X display answers this process. JUCE connects to DISPLAY, or to ":0" when it is
+// unset, so the variable alone does not tell.
 inline bool haveDisplay()
 {
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 inline void runMessageLoop (int milliseconds)

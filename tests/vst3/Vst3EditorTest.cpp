@@ -1,10 +1,19 @@
 #include "Vst3TestHost.h"
 #include "support/OnScreen.h"
+#include "support/UnusedDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -46,7 +55,7 @@ private:
 TEST (HostedSoniveraEditor, OpensAtItsDesignSizeAndClosesAgainSeveralTimes)
 {
     if (! haveDisplay())
-        GTEST_SKIP() << "the plug-in's editor needs a display; DISPLAY is not set";
+        GTEST_SKIP() << "the plug-in's editor needs a display, and none answers";
 
     juce::String error;
     auto instance = vst3_test_host::loadBuiltPlugin (48000.0, 512, error);
@@ -96,6 +105,150 @@ TEST (HostedSoniveraEditor, OpensAtItsDesignSizeAndClosesAgainSeveralTimes)
         EXPECT_GT (destroyed, ended);
         EXPECT_EQ (destroyed, messages.size() - 1) << messages.joinIntoString ("\n");
     }
+
+    instance->releaseResources();
+}
+
+//==============================================================================
+// A host may create the editor where no display answers: a session opened on a machine without a
+// desktop, or with DISPLAY naming a server that has gone. The host must survive it, and an
+// opening that can show nothing must leave the first-run properties alone, or the tour, which
+// shows only on the first counted opening, would be lost.
+
+// AudioProcessor's XML envelope reader is a protected static; this opens it to the test.
+struct StateEnvelope : juce::AudioProcessor
+{
+    using juce::AudioProcessor::getXmlFromBinary;
+};
+
+// The plug-in's own state ("SoniveraState") inside a session as JUCE's host saves it: the
+// component's bytes, in base64, begin with the plug-in's XML envelope.
+std::unique_ptr<juce::XmlElement> pluginStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock session;
+    instance.getStateInformation (session);
+    const auto hostState = StateEnvelope::getXmlFromBinary (session.getData(), (int) session.getSize());
+
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText());
+    return StateEnvelope::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// Runs this test binary again with one test selected and the given extra environment; returns
+// its wait status and what it printed.
+std::pair<int, juce::String> runThisTestInChild (const std::string& testName, const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> environment;
+
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable (*entry);
+        bool replaced = false;
+
+        for (const auto& extra : extraEnvironment)
+            replaced = replaced || variable.compare (0, extra.find ('=') + 1, extra, 0, extra.find ('=') + 1) == 0;
+
+        if (! replaced)
+            environment.push_back (variable);
+    }
+
+    environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::vector<std::string> arguments { program, "--gtest_filter=" + testName };
+    const auto output = juce::File::createTempFile (".txt");
+
+    auto pointers = [] (std::vector<std::string>& strings)
+    {
+        std::vector<char*> result;
+
+        for (auto& text : strings)
+            result.push_back (text.data());
+
+        result.push_back (nullptr);
+        return result;
+    };
+
+    auto argv = pointers (arguments);
+    auto envp = pointers (environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    pid_t pid = -1;
+    const int error = posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+
+    int status = -1;
+
+    if (error == 0)
+        waitpid (pid, &status, 0);
+
+    auto printed = output.loadFileAsString();
+    output.deleteFile();
+    return { status, printed };
+}
+
+constexpr auto childMarker = "SONIVERA_TEST_WITHOUT_DISPLAY";
+
+TEST (HostedSoniveraEditorWithoutDisplay, OpensAndClosesLeavingTheFirstRunStateAlone)
+{
+    if (haveDisplay())
+    {
+        // This process has a display and keeps it: the test runs again in a process of its own
+        // whose DISPLAY names a display that nobody serves.
+        ASSERT_EQ (std::getenv (childMarker), nullptr) << "the display named for this process answers";
+
+        const auto display = unusedDisplayName();
+        const auto [status, printed] = runThisTestInChild ("HostedSoniveraEditorWithoutDisplay.*",
+                                                           { "DISPLAY=" + display, std::string (childMarker) + "=1" });
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+            << "the host with DISPLAY=" << display << " ended "
+            << (WIFSIGNALED (status) ? "by signal " + std::to_string (WTERMSIG (status)) : "with wait status " + std::to_string (status))
+            << ":\n" << printed;
+        EXPECT_TRUE (printed.contains ("[  PASSED  ] 1 test.")) << printed;
+        return;
+    }
+
+    juce::String error;
+    auto instance = vst3_test_host::loadBuiltPlugin (48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+
+    const auto before = pluginStateOf (*instance);
+    ASSERT_NE (before, nullptr);
+    const PluginLogWatch log;
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+
+        // A prompt is posted from the constructor, so it has had its turn by the editor's first
+        // heartbeat, which comes later through the same message queue.
+        for (int waited = 0; waited < 10000 && ! log.messages().contains ("Editor heartbeat 1"); waited += 50)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_TRUE (log.messages().contains ("Editor heartbeat 1")) << log.messages().joinIntoString ("\n");
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (log.messages().contains ("Editor destructor"));
+
+    const auto after = pluginStateOf (*instance);
+    ASSERT_NE (after, nullptr);
+    const auto* parameters = after->getChildByName ("CaldrinParameters");
+    ASSERT_NE (parameters, nullptr);
+
+    for (const auto* property : { "soniveraLaunchCount", "soniveraTourSeen", "soniveraDonateAsked" })
+        EXPECT_FALSE (parameters->hasAttribute (property)) << property;
+
+    EXPECT_TRUE (after->isEquivalentTo (before.get(), false))
+        << "before:\n" << before->toString() << "\nafter:\n" << after->toString();
 
     instance->releaseResources();
 }
