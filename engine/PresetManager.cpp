@@ -57,19 +57,69 @@ float toParameterValue (double value)
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree) : parameterTree (tree) {}
 
-const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index)
+PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset };
+}
+
+int PresetManager::getFactoryPresetIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryPresetIndex;
+}
+
+juce::String PresetManager::getPresetName() const
+{
+    const juce::ScopedLock sl (lock);
+    return presetName;
+}
+
+juce::String PresetManager::getCategory() const
+{
+    const juce::ScopedLock sl (lock);
+    return category;
+}
+
+juce::String PresetManager::getDescription() const
+{
+    const juce::ScopedLock sl (lock);
+    return description;
+}
+
+juce::File PresetManager::getUserPresetFile() const
+{
+    const juce::ScopedLock sl (lock);
+    return userPresetFile;
+}
+
+bool PresetManager::isFactoryPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryPreset;
+}
+
+const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool withTexts)
 {
     const auto& bank = getFactoryPresets();
 
     if (bank.empty())
         return nullptr;
 
-    factoryPresetIndex = juce::jlimit (0, (int) bank.size() - 1, index);
-    return &bank[(size_t) factoryPresetIndex];
+    const int clamped = juce::jlimit (0, (int) bank.size() - 1, index);
+    const auto& preset = bank[(size_t) clamped];
+    const juce::ScopedLock sl (lock);
+    factoryPresetIndex = clamped;
+
+    if (withTexts)
+        takeFactoryPresetTexts (preset);
+
+    return &preset;
 }
 
 void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
 {
+    const juce::ScopedLock sl (lock);
     presetName = preset.name;
     category = preset.category;
     description = preset.description;
@@ -77,10 +127,22 @@ void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
     factoryPreset = true;
 }
 
+void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
+                                           const juce::String& presetDescription, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    presetName = name;
+    category = presetCategory;
+    description = presetDescription;
+    userPresetFile = file;
+    factoryPreset = false;
+}
+
 void PresetManager::applyFactoryPreset (int index)
 {
-    // The index is current before the writes, the texts only after them.
-    if (const auto* preset = makeFactoryPresetCurrent (index))
+    // The index is current before the writes, the texts only after them. The lock is never held
+    // while parameters are written: their listeners may read the record.
+    if (const auto* preset = makeFactoryPresetCurrent (index, false))
     {
         applyParameterValues (preset->values);
         takeFactoryPresetTexts (*preset);
@@ -89,8 +151,7 @@ void PresetManager::applyFactoryPreset (int index)
 
 void PresetManager::selectFactoryPreset (int index)
 {
-    if (const auto* preset = makeFactoryPresetCurrent (index))
-        takeFactoryPresetTexts (*preset);
+    makeFactoryPresetCurrent (index, true);
 }
 
 void PresetManager::applyPreviousFactoryPreset()
@@ -100,7 +161,8 @@ void PresetManager::applyPreviousFactoryPreset()
     if (size == 0)
         return;
 
-    applyFactoryPreset ((factoryPresetIndex <= 0 ? size : factoryPresetIndex) - 1);
+    const int current = getFactoryPresetIndex();
+    applyFactoryPreset ((current <= 0 ? size : current) - 1);
 }
 
 void PresetManager::applyNextFactoryPreset()
@@ -110,7 +172,7 @@ void PresetManager::applyNextFactoryPreset()
     if (size == 0)
         return;
 
-    applyFactoryPreset ((factoryPresetIndex + 1) % size);
+    applyFactoryPreset ((getFactoryPresetIndex() + 1) % size);
 }
 
 void PresetManager::applyParameterValues (const std::vector<PresetParameterValue>& values)
@@ -205,19 +267,17 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
     if (xml == nullptr || ! writeFileReplacingWhole (file, xml->toString()))
         return false;
 
-    presetName = nameToSave;
-    category = orDefault (presetCategory, userCategory);
-    description = orDefault (presetDescription, savedDescription);
-    userPresetFile = file;
-    factoryPreset = false;
+    makeUserPresetCurrent (nameToSave, orDefault (presetCategory, userCategory),
+                           orDefault (presetDescription, savedDescription), file);
     return true;
 }
 
 bool PresetManager::saveCurrentAsUserPreset()
 {
-    auto name = orDefault (presetName, untitledPresetName);
+    const auto current = getCurrentPreset();
+    auto name = orDefault (current.presetName, untitledPresetName);
 
-    if (factoryPreset)
+    if (current.isFactoryPreset)
         name << " User";
 
     return saveUserPreset (name, userCategory, savedDescription);
@@ -242,12 +302,10 @@ bool PresetManager::loadUserPresetFile (const juce::File& file)
         setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
                                 toParameterValue (value.getProperty ("value", 0.0)));
 
-    presetName = preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
-                                                   : file.getFileNameWithoutExtension();
-    category = preset.getProperty ("category", userCategory).toString();
-    description = preset.getProperty ("description", loadedDescription).toString();
-    userPresetFile = file;
-    factoryPreset = false;
+    makeUserPresetCurrent (preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
+                                                             : file.getFileNameWithoutExtension(),
+                           preset.getProperty ("category", userCategory).toString(),
+                           preset.getProperty ("description", loadedDescription).toString(), file);
     return true;
 }
 
@@ -259,14 +317,16 @@ bool PresetManager::loadUserPresetByIndex (int index)
 
 bool PresetManager::deleteCurrentUserPreset()
 {
-    if (factoryPreset || userPresetFile == juce::File() || ! userPresetFile.existsAsFile()
-        || ! userPresetFile.hasFileExtension (presetExtension))
+    const auto current = getCurrentPreset();
+    const auto& file = current.userPresetFile;
+
+    if (current.isFactoryPreset || file == juce::File() || ! file.existsAsFile() || ! file.hasFileExtension (presetExtension))
         return false;
 
-    if (! userPresetFile.deleteFile())
+    if (! file.deleteFile())
         return false;
 
-    applyFactoryPreset (factoryPresetIndex);
+    applyFactoryPreset (current.factoryPresetIndex);
     return true;
 }
 
