@@ -6,6 +6,14 @@
 
 #include <limits>
 
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+
+ #include <cerrno>
+#endif
+
 namespace
 {
 const juce::String presetExtension { ".soniverapreset" };
@@ -18,12 +26,22 @@ const juce::String userCategory { "User" };
 constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 constexpr size_t maxFileNameBytes = 255, temporaryNameBytes = 32;
 
+// The file a save writes first, beside the target so that the final rename replaces it whole:
+// hidden, and without the preset extension, so that the list never shows it, even when a crash
+// leaves it behind. It adds 14 bytes to the target's name.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "."
+                                                                    + juce::String::toHexString (juce::Random().nextInt()),
+                                                                ".tmp", false);
+}
+
 // Writes the text to a temporary file beside the target and replaces the target only when every
 // byte reached the disk, so a failed write (disk full, file size limit) keeps an earlier file whole.
 // JUCE's own XmlElement::writeTo does not notice a short write.
 bool writeFileReplacingWhole (const juce::File& target, const juce::String& text)
 {
-    const juce::TemporaryFile temporary (target);
+    const juce::TemporaryFile temporary (target, temporaryFileFor (target));
     const auto bytes = text.getNumBytesAsUTF8();
 
     {
@@ -39,6 +57,78 @@ bool writeFileReplacingWhole (const juce::File& target, const juce::String& text
     }
 
     return temporary.getFile().getSize() == (juce::int64) bytes && temporary.overwriteTargetFileWithTemporary();
+}
+
+// A regular file, or a link to one: a FIFO or a device named like a preset passes
+// juce::File::existsAsFile, and reading a FIFO waits for a writer that may never come.
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+// The text of a preset file, decoded as juce::File::loadFileAsString decodes it; false for anything
+// but a regular file of at most maxPresetFileBytes. The file is opened without waiting and checked
+// once open, so nothing put in its place meanwhile can block the caller.
+bool readPresetFileText (const juce::File& file, juce::String& text)
+{
+    juce::MemoryBlock data;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes || ! file.loadFileAsData (data))
+        return false;
+   #else
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    struct stat info {};
+    bool complete = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxPresetFileBytes;
+
+    if (complete)
+    {
+        // One byte more than allowed, to notice a file that grew since fstat.
+        data.setSize ((size_t) maxPresetFileBytes + 1);
+        size_t length = 0;
+
+        for (;;)
+        {
+            const auto count = ::read (descriptor, static_cast<char*> (data.getData()) + length, data.getSize() - length);
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            if (count <= 0)
+            {
+                complete = count == 0;
+                break;
+            }
+
+            length += (size_t) count;
+
+            if (length == data.getSize())
+            {
+                complete = false;
+                break;
+            }
+        }
+
+        data.setSize (length);
+    }
+
+    ::close (descriptor);
+
+    if (! complete)
+        return false;
+   #endif
+
+    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return true;
 }
 
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
@@ -194,7 +284,7 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
 
     // JUCE's wildcards are case-sensitive on Linux; the extension is not.
     for (const auto& file : getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.hasFileExtension (presetExtension))
+        if (file.hasFileExtension (presetExtension) && isRegularFile (file))
             files.add (file);
 
     std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -212,8 +302,8 @@ juce::File PresetManager::getUserPresetFileForName (const juce::String& trimmedN
     // Leading points would hide the file or climb out of the folder ("..").
     auto stem = juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". ");
 
-    // A file name holds at most 255 bytes, and the temporary file a save writes first adds about
-    // twenty to it; long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
+    // A file name holds at most 255 bytes, and the temporary file a save writes first adds to it
+    // (temporaryFileFor); long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
     while (stem.getNumBytesAsUTF8() + presetExtension.getNumBytesAsUTF8() > maxFileNameBytes - temporaryNameBytes)
         stem = stem.dropLastCharacters (1);
 
@@ -285,10 +375,12 @@ bool PresetManager::saveCurrentAsUserPreset()
 
 bool PresetManager::loadUserPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+    juce::String text;
+
+    if (! readPresetFileText (file, text))
         return false;
 
-    const auto xml = parseXmlSafely (file.loadFileAsString());
+    const auto xml = parseXmlSafely (text);
 
     if (xml == nullptr)
         return false;
