@@ -22,8 +22,6 @@ const juce::String savedDescription { "User preset saved from Sonivera." };
 const juce::String loadedDescription { "User preset loaded from disk." };
 const juce::String userCategory { "User" };
 
-// Valid preset files are a few kilobytes; anything far larger is not one of ours.
-constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 constexpr size_t maxFileNameBytes = 255, temporaryNameBytes = 32;
 
 // The file a save writes first, beside the target so that the final rename replaces it whole:
@@ -72,14 +70,14 @@ bool isRegularFile (const juce::File& file)
 }
 
 // The text of a preset file, decoded as juce::File::loadFileAsString decodes it; false for anything
-// but a regular file of at most maxPresetFileBytes. The file is opened without waiting and checked
+// but a regular file of at most maxXmlDocumentBytes. The file is opened without waiting and checked
 // once open, so nothing put in its place meanwhile can block the caller.
 bool readPresetFileText (const juce::File& file, juce::String& text)
 {
     juce::MemoryBlock data;
 
    #if JUCE_WINDOWS
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes || ! file.loadFileAsData (data))
+    if (! file.existsAsFile() || file.getSize() > maxXmlDocumentBytes || ! file.loadFileAsData (data))
         return false;
    #else
     const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -88,12 +86,12 @@ bool readPresetFileText (const juce::File& file, juce::String& text)
         return false;
 
     struct stat info {};
-    bool complete = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxPresetFileBytes;
+    bool complete = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxXmlDocumentBytes;
 
     if (complete)
     {
         // One byte more than allowed, to notice a file that grew since fstat.
-        data.setSize ((size_t) maxPresetFileBytes + 1);
+        data.setSize ((size_t) maxXmlDocumentBytes + 1);
         size_t length = 0;
 
         for (;;)
