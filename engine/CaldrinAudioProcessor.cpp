@@ -370,10 +370,12 @@ void CaldrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     debugLog ("getStateInformation");
 
+    // Index and name from one moment: the message thread may be changing the preset meanwhile.
+    const auto current = presetManager.getCurrentPreset();
     juce::ValueTree state ("SoniveraState");
     state.setProperty ("version", "1.0.0", nullptr);
-    state.setProperty ("factoryPresetIndex", presetManager.getFactoryPresetIndex(), nullptr);
-    state.setProperty ("presetName", presetManager.getPresetName(), nullptr);
+    state.setProperty ("factoryPresetIndex", current.factoryPresetIndex, nullptr);
+    state.setProperty ("presetName", current.presetName, nullptr);
     state.appendChild (parameters.copyState(), nullptr);
 
     if (const auto xml = state.createXml())

@@ -6,6 +6,14 @@
 
 #include <limits>
 
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+
+ #include <cerrno>
+#endif
+
 namespace
 {
 const juce::String presetExtension { ".soniverapreset" };
@@ -14,16 +22,24 @@ const juce::String savedDescription { "User preset saved from Sonivera." };
 const juce::String loadedDescription { "User preset loaded from disk." };
 const juce::String userCategory { "User" };
 
-// Valid preset files are a few kilobytes; anything far larger is not one of ours.
-constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 constexpr size_t maxFileNameBytes = 255, temporaryNameBytes = 32;
+
+// The file a save writes first, beside the target so that the final rename replaces it whole:
+// hidden, and without the preset extension, so that the list never shows it, even when a crash
+// leaves it behind. It adds 14 bytes to the target's name.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "."
+                                                                    + juce::String::toHexString (juce::Random().nextInt()),
+                                                                ".tmp", false);
+}
 
 // Writes the text to a temporary file beside the target and replaces the target only when every
 // byte reached the disk, so a failed write (disk full, file size limit) keeps an earlier file whole.
 // JUCE's own XmlElement::writeTo does not notice a short write.
 bool writeFileReplacingWhole (const juce::File& target, const juce::String& text)
 {
-    const juce::TemporaryFile temporary (target);
+    const juce::TemporaryFile temporary (target, temporaryFileFor (target));
     const auto bytes = text.getNumBytesAsUTF8();
 
     {
@@ -39,6 +55,78 @@ bool writeFileReplacingWhole (const juce::File& target, const juce::String& text
     }
 
     return temporary.getFile().getSize() == (juce::int64) bytes && temporary.overwriteTargetFileWithTemporary();
+}
+
+// A regular file, or a link to one: a FIFO or a device named like a preset passes
+// juce::File::existsAsFile, and reading a FIFO waits for a writer that may never come.
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+// The text of a preset file, decoded as juce::File::loadFileAsString decodes it; false for anything
+// but a regular file of at most maxXmlDocumentBytes. The file is opened without waiting and checked
+// once open, so nothing put in its place meanwhile can block the caller.
+bool readPresetFileText (const juce::File& file, juce::String& text)
+{
+    juce::MemoryBlock data;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile() || file.getSize() > maxXmlDocumentBytes || ! file.loadFileAsData (data))
+        return false;
+   #else
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    struct stat info {};
+    bool complete = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxXmlDocumentBytes;
+
+    if (complete)
+    {
+        // One byte more than allowed, to notice a file that grew since fstat.
+        data.setSize ((size_t) maxXmlDocumentBytes + 1);
+        size_t length = 0;
+
+        for (;;)
+        {
+            const auto count = ::read (descriptor, static_cast<char*> (data.getData()) + length, data.getSize() - length);
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            if (count <= 0)
+            {
+                complete = count == 0;
+                break;
+            }
+
+            length += (size_t) count;
+
+            if (length == data.getSize())
+            {
+                complete = false;
+                break;
+            }
+        }
+
+        data.setSize (length);
+    }
+
+    ::close (descriptor);
+
+    if (! complete)
+        return false;
+   #endif
+
+    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return true;
 }
 
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
@@ -57,19 +145,69 @@ float toParameterValue (double value)
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree) : parameterTree (tree) {}
 
-const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index)
+PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset };
+}
+
+int PresetManager::getFactoryPresetIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryPresetIndex;
+}
+
+juce::String PresetManager::getPresetName() const
+{
+    const juce::ScopedLock sl (lock);
+    return presetName;
+}
+
+juce::String PresetManager::getCategory() const
+{
+    const juce::ScopedLock sl (lock);
+    return category;
+}
+
+juce::String PresetManager::getDescription() const
+{
+    const juce::ScopedLock sl (lock);
+    return description;
+}
+
+juce::File PresetManager::getUserPresetFile() const
+{
+    const juce::ScopedLock sl (lock);
+    return userPresetFile;
+}
+
+bool PresetManager::isFactoryPreset() const
+{
+    const juce::ScopedLock sl (lock);
+    return factoryPreset;
+}
+
+const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool withTexts)
 {
     const auto& bank = getFactoryPresets();
 
     if (bank.empty())
         return nullptr;
 
-    factoryPresetIndex = juce::jlimit (0, (int) bank.size() - 1, index);
-    return &bank[(size_t) factoryPresetIndex];
+    const int clamped = juce::jlimit (0, (int) bank.size() - 1, index);
+    const auto& preset = bank[(size_t) clamped];
+    const juce::ScopedLock sl (lock);
+    factoryPresetIndex = clamped;
+
+    if (withTexts)
+        takeFactoryPresetTexts (preset);
+
+    return &preset;
 }
 
 void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
 {
+    const juce::ScopedLock sl (lock);
     presetName = preset.name;
     category = preset.category;
     description = preset.description;
@@ -77,10 +215,22 @@ void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
     factoryPreset = true;
 }
 
+void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
+                                           const juce::String& presetDescription, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    presetName = name;
+    category = presetCategory;
+    description = presetDescription;
+    userPresetFile = file;
+    factoryPreset = false;
+}
+
 void PresetManager::applyFactoryPreset (int index)
 {
-    // The index is current before the writes, the texts only after them.
-    if (const auto* preset = makeFactoryPresetCurrent (index))
+    // The index is current before the writes, the texts only after them. The lock is never held
+    // while parameters are written: their listeners may read the record.
+    if (const auto* preset = makeFactoryPresetCurrent (index, false))
     {
         applyParameterValues (preset->values);
         takeFactoryPresetTexts (*preset);
@@ -89,8 +239,7 @@ void PresetManager::applyFactoryPreset (int index)
 
 void PresetManager::selectFactoryPreset (int index)
 {
-    if (const auto* preset = makeFactoryPresetCurrent (index))
-        takeFactoryPresetTexts (*preset);
+    makeFactoryPresetCurrent (index, true);
 }
 
 void PresetManager::applyPreviousFactoryPreset()
@@ -100,7 +249,8 @@ void PresetManager::applyPreviousFactoryPreset()
     if (size == 0)
         return;
 
-    applyFactoryPreset ((factoryPresetIndex <= 0 ? size : factoryPresetIndex) - 1);
+    const int current = getFactoryPresetIndex();
+    applyFactoryPreset ((current <= 0 ? size : current) - 1);
 }
 
 void PresetManager::applyNextFactoryPreset()
@@ -110,7 +260,7 @@ void PresetManager::applyNextFactoryPreset()
     if (size == 0)
         return;
 
-    applyFactoryPreset ((factoryPresetIndex + 1) % size);
+    applyFactoryPreset ((getFactoryPresetIndex() + 1) % size);
 }
 
 void PresetManager::applyParameterValues (const std::vector<PresetParameterValue>& values)
@@ -132,7 +282,7 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
 
     // JUCE's wildcards are case-sensitive on Linux; the extension is not.
     for (const auto& file : getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.hasFileExtension (presetExtension))
+        if (file.hasFileExtension (presetExtension) && isRegularFile (file))
             files.add (file);
 
     std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -150,8 +300,8 @@ juce::File PresetManager::getUserPresetFileForName (const juce::String& trimmedN
     // Leading points would hide the file or climb out of the folder ("..").
     auto stem = juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". ");
 
-    // A file name holds at most 255 bytes, and the temporary file a save writes first adds about
-    // twenty to it; long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
+    // A file name holds at most 255 bytes, and the temporary file a save writes first adds to it
+    // (temporaryFileFor); long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
     while (stem.getNumBytesAsUTF8() + presetExtension.getNumBytesAsUTF8() > maxFileNameBytes - temporaryNameBytes)
         stem = stem.dropLastCharacters (1);
 
@@ -205,19 +355,17 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
     if (xml == nullptr || ! writeFileReplacingWhole (file, xml->toString()))
         return false;
 
-    presetName = nameToSave;
-    category = orDefault (presetCategory, userCategory);
-    description = orDefault (presetDescription, savedDescription);
-    userPresetFile = file;
-    factoryPreset = false;
+    makeUserPresetCurrent (nameToSave, orDefault (presetCategory, userCategory),
+                           orDefault (presetDescription, savedDescription), file);
     return true;
 }
 
 bool PresetManager::saveCurrentAsUserPreset()
 {
-    auto name = orDefault (presetName, untitledPresetName);
+    const auto current = getCurrentPreset();
+    auto name = orDefault (current.presetName, untitledPresetName);
 
-    if (factoryPreset)
+    if (current.isFactoryPreset)
         name << " User";
 
     return saveUserPreset (name, userCategory, savedDescription);
@@ -225,10 +373,12 @@ bool PresetManager::saveCurrentAsUserPreset()
 
 bool PresetManager::loadUserPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+    juce::String text;
+
+    if (! readPresetFileText (file, text))
         return false;
 
-    const auto xml = parseXmlSafely (file.loadFileAsString());
+    const auto xml = parseXmlSafely (text);
 
     if (xml == nullptr)
         return false;
@@ -242,12 +392,10 @@ bool PresetManager::loadUserPresetFile (const juce::File& file)
         setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
                                 toParameterValue (value.getProperty ("value", 0.0)));
 
-    presetName = preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
-                                                   : file.getFileNameWithoutExtension();
-    category = preset.getProperty ("category", userCategory).toString();
-    description = preset.getProperty ("description", loadedDescription).toString();
-    userPresetFile = file;
-    factoryPreset = false;
+    makeUserPresetCurrent (preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
+                                                             : file.getFileNameWithoutExtension(),
+                           preset.getProperty ("category", userCategory).toString(),
+                           preset.getProperty ("description", loadedDescription).toString(), file);
     return true;
 }
 
@@ -259,14 +407,16 @@ bool PresetManager::loadUserPresetByIndex (int index)
 
 bool PresetManager::deleteCurrentUserPreset()
 {
-    if (factoryPreset || userPresetFile == juce::File() || ! userPresetFile.existsAsFile()
-        || ! userPresetFile.hasFileExtension (presetExtension))
+    const auto current = getCurrentPreset();
+    const auto& file = current.userPresetFile;
+
+    if (current.isFactoryPreset || file == juce::File() || ! file.existsAsFile() || ! file.hasFileExtension (presetExtension))
         return false;
 
-    if (! userPresetFile.deleteFile())
+    if (! file.deleteFile())
         return false;
 
-    applyFactoryPreset (factoryPresetIndex);
+    applyFactoryPreset (current.factoryPresetIndex);
     return true;
 }
 

@@ -2,15 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
-// Parses XML from saved states and preset files, which may be damaged or hostile. Rejected:
-// - documents nested deeper than our own ever are (JUCE's parser recurses per level, so a
-//   document nested thousands deep would overflow a host thread's stack);
+// Longer texts are not states or preset files of ours (those are a few kilobytes).
+constexpr juce::int64 maxXmlDocumentBytes = 1024 * 1024;
+
+// Parses XML from saved states and preset files, which may be damaged or hostile. Before JUCE's
+// parser sees a text, a model of that parser reads it, so that nothing reaches JUCE that would
+// make it overflow a host thread's stack, stall, loop for ever or read past the text. Rejected:
+// - texts longer than maxXmlDocumentBytes;
+// - documents nested deeper than our own ever are (JUCE's parser recurses per level);
 // - any document type declaration (ours have none; JUCE expands its entities recursively, and a
 //   self-referencing entity never ends);
+// - more distinct element and attribute names than our own could hold (JUCE keeps every name in
+//   one sorted array, and inserting thousands of new ones takes quadratic time);
+// - texts that make JUCE search the rest of the text in vain more often than a document cut off
+//   at any point does (each such search reads to the end);
+// - attribute values that JUCE would copy over and over while building them (it copies the value
+//   so far for every character reference), beyond what a document of ours could need;
+// - text in an element that starts with a processing instruction (JUCE loops on it for ever);
+// - an entity in element content that JUCE would read as elements, and a hexadecimal character
+//   reference cut off by the end of the text (JUCE reads past the end there);
 // - elements with a repeated attribute (not well-formed; JUCE would keep both, and the value in
 //   effect and the value saved next could differ).
+// Accepting or refusing takes time in proportion to the text's length.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
-
-// The deepest element nesting of an XML text, skipping comments, CDATA sections and processing
-// instructions as JUCE's parser does; -1 for a document type declaration.
-int measureXmlNestingDepth (const juce::String& text);

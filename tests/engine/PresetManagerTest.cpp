@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -282,5 +286,179 @@ TEST_F (PresetManagerTest, ApplyParameterValuesWritesKnownPairsInOrder)
     EXPECT_FLOAT_EQ (getPlainParameterValue (processor.parameters, "filter.cutoff"), 20000.0f);
     EXPECT_EQ (getPlainParameterValue (processor.parameters, "osc1.octave"), -1.0f);
     expectCurrentRecord (0); // a plain list of values is not a preset change
+}
+//==============================================================================
+// The record is written on the message thread (preset changes, the browser) and on the host's
+// state thread (a restore), and read on the other while that happens: by a host saving its
+// project, and by the editor. Readers below run on threads of their own; a read that races an
+// unguarded write of a juce::String can read freed text, which the sanitized build reports.
+
+// Collects what reader threads find wrong, for the test thread to report.
+struct ReaderFindings
+{
+    void add (const std::string& finding)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (findings.size() < 5)
+            findings.push_back (finding);
+
+        ++count;
+    }
+
+    void expectNone()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        EXPECT_EQ (count, 0) << (findings.empty() ? std::string() : findings.front());
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> findings;
+    int count = 0;
+};
+
+// The index and name a saved state holds.
+std::pair<int, juce::String> savedIndexAndName (CaldrinAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (xml == nullptr)
+        return { -1, {} };
+
+    return { xml->getIntAttribute ("factoryPresetIndex", -1), xml->getStringAttribute ("presetName") };
+}
+
+// Restores on a host thread race state saves on two others. A restore makes a factory preset
+// current with its index and texts at once, so every saved state must pair an index with that
+// record's own name.
+TEST_F (PresetManagerTest, StatesSavedDuringRestoresPairEachIndexWithItsName)
+{
+    const auto& bank = getFactoryPresets();
+    std::vector<juce::MemoryBlock> states;
+
+    for (int index = 0; index < (int) bank.size(); ++index)
+    {
+        CaldrinAudioProcessor source;
+        source.setCurrentProgram (index);
+        source.getStateInformation (states.emplace_back());
+    }
+
+    std::atomic<bool> restoring { true };
+    ReaderFindings findings;
+    std::vector<std::thread> readers;
+
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back ([&]
+        {
+            while (restoring)
+            {
+                const auto [index, name] = savedIndexAndName (processor);
+
+                if (! juce::isPositiveAndBelow (index, (int) bank.size()) || name != bank[(size_t) index].name)
+                    findings.add ("state with index " + std::to_string (index) + " and name " + name.toStdString());
+            }
+        });
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 30; ++round)
+            for (const auto& state : states)
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        restoring = false;
+    });
+
+    host.join();
+
+    for (auto& reader : readers)
+        reader.join();
+
+    findings.expectNone();
+}
+
+// Factory preset changes, user preset saves and loads on the message thread race state saves and
+// record reads on two other threads. Every record read must be one the writer made current, whole:
+// a factory preset's name, category and description together with no file, or one user preset's.
+TEST_F (PresetManagerTest, RecordReadsDuringPresetChangesAreWhole)
+{
+    PresetManager::getUserPresetFolder().deleteRecursively();
+    const auto& bank = getFactoryPresets();
+    const juce::StringArray userNames { "Race One", "Race Two" };
+    const juce::String userCategory ("User"), userDescription ("User preset saved from Sonivera.");
+
+    const auto isWhole = [&] (const PresetManager::CurrentPreset& record)
+    {
+        if (! juce::isPositiveAndBelow (record.factoryPresetIndex, (int) bank.size()))
+            return false;
+
+        if (record.isFactoryPreset)
+        {
+            for (const auto& preset : bank)
+                if (record.presetName == preset.name && record.category == preset.category
+                    && record.description == preset.description && record.userPresetFile == juce::File())
+                    return true;
+
+            return false;
+        }
+
+        return userNames.contains (record.presetName) && record.category == userCategory
+               && record.description == userDescription
+               && record.userPresetFile == PresetManager::getUserPresetFileForName (record.presetName);
+    };
+
+    for (const auto& name : userNames)
+        ASSERT_TRUE (manager.saveUserPreset (name, userCategory, userDescription));
+
+    std::atomic<bool> writing { true };
+    ReaderFindings findings;
+
+    std::thread stateReader ([&]
+    {
+        while (writing)
+        {
+            const auto [index, name] = savedIndexAndName (processor);
+
+            if (! juce::isPositiveAndBelow (index, (int) bank.size())
+                || ! (userNames.contains (name) || std::any_of (bank.begin(), bank.end(), [&] (const auto& p) { return p.name == name; })))
+                findings.add ("state with index " + std::to_string (index) + " and name " + name.toStdString());
+        }
+    });
+
+    std::thread recordReader ([&]
+    {
+        while (writing)
+        {
+            const auto record = manager.getCurrentPreset();
+
+            if (! isWhole (record))
+                findings.add ("record " + record.presetName.toStdString() + " / " + record.category.toStdString()
+                              + " / " + record.description.toStdString() + " / " + record.userPresetFile.getFileName().toStdString());
+
+            // The single reads each give a value of their own moment.
+            (void) manager.getPresetName();
+            (void) manager.getCategory();
+            (void) manager.getDescription();
+            (void) manager.getUserPresetFile();
+            (void) manager.isFactoryPreset();
+            (void) processor.getCurrentProgram();
+        }
+    });
+
+    for (int round = 0; round < 100; ++round)
+    {
+        processor.loadFactoryPreset (round % (int) bank.size());
+        EXPECT_TRUE (manager.saveUserPreset (userNames[round % 2], userCategory, userDescription));
+        processor.loadNextFactoryPreset();
+        EXPECT_TRUE (manager.loadUserPresetFile (PresetManager::getUserPresetFileForName (userNames[(round + 1) % 2])));
+        manager.selectFactoryPreset (round);
+    }
+
+    writing = false;
+    stateReader.join();
+    recordReader.join();
+    findings.expectNone();
+    PresetManager::getUserPresetFolder().deleteRecursively();
 }
 } // namespace

@@ -3,9 +3,12 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 
+#include "support/HangGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <csignal>
@@ -44,6 +47,16 @@ int indexOfFactoryPreset (const juce::String& name)
             return (int) i;
 
     return -1;
+}
+
+juce::StringArray listedFileNames()
+{
+    juce::StringArray names;
+
+    for (const auto& file : PresetManager::getUserPresetFiles())
+        names.add (file.getFileName());
+
+    return names;
 }
 
 std::string readBytes (const juce::File& file)
@@ -595,6 +608,55 @@ TEST_F (UserPresetFiles, ListIsSortedIgnoringCaseAndHoldsOnlyPresetFiles)
     ASSERT_TRUE (manager.loadUserPresetByIndex (3));
     EXPECT_EQ (manager.getPresetName(), "Zed");
     EXPECT_EQ (manager.getUserPresetFile(), presetFolder().getChildFile ("Zed.SONIVERAPRESET"));
+}
+
+// Opening a FIFO to read waits for a writer that may never come, on the message thread. One named
+// like a preset, or a link to one, is neither listed nor loaded, and the load returns at once.
+TEST_F (UserPresetFiles, FifoNamedLikeAPresetIsNeitherListedNorLoaded)
+{
+    const auto real = presetFolder().getChildFile ("Real.soniverapreset");
+    writeBytes (real, presetText (" presetName=\"Real\"", ""));
+    const auto fifo = presetFolder().getChildFile ("Pipe.soniverapreset");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = presetFolder().getChildFile ("Link.soniverapreset");
+    ASSERT_TRUE (fifo.createSymbolicLink (link, false));
+
+    EXPECT_EQ (listedFileNames(), juce::StringArray { "Real.soniverapreset" });
+
+    moveAwayFromDefaults (processor);
+    const auto valuesBefore = allValues (processor);
+    const auto recordBefore = recordOf (manager);
+
+    for (const auto& file : { fifo, link })
+    {
+        const HangGuard guard (std::chrono::seconds (30), "loading " + file.getFileName().toStdString());
+        EXPECT_FALSE (manager.loadUserPresetFile (file)) << file.getFileName();
+    }
+
+    expectRecord (recordOf (manager), recordBefore);
+    expectValues (processor, valuesBefore);
+}
+
+// A save cut off by a crash leaves its temporary file beside the preset it was to replace. The
+// list never shows it, and the earlier preset stays whole.
+TEST_F (UserPresetFiles, SaveCutOffByACrashLeavesTheListAndTheEarlierFileAsTheyWere)
+{
+    processor.setCurrentProgram (4);
+    ASSERT_TRUE (manager.saveUserPreset ("Keep Me", "User", "First version"));
+    const auto file = manager.getUserPresetFile();
+    const auto earlier = readBytes (file);
+
+    juce::ChildProcess writer;
+    ASSERT_TRUE (writer.start (juce::StringArray { SONIVERA_PRESET_WRITER, "Keep Me", "500", "crash" }));
+    const auto output = writer.readAllProcessOutput();
+    ASSERT_TRUE (writer.waitForProcessToFinish (60000));
+    ASSERT_EQ (output.trim(), "saving") << "the writer must die inside its save";
+
+    const auto left = presetFolder().findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (left.size(), 2) << "the cut-off save leaves its temporary file";
+
+    EXPECT_EQ (readBytes (file), earlier);
+    EXPECT_EQ (listedFileNames(), juce::StringArray { "Keep Me.soniverapreset" });
 }
 
 TEST_F (UserPresetFiles, DeletingTheCurrentUserPresetAppliesTheFactoryPresetAtItsIndex)

@@ -1,0 +1,221 @@
+#include "engine/CaldrinAudioProcessor.h"
+#include "engine/FactoryPresets.h"
+#include "engine/ParameterLayout.h"
+#include "engine/PresetManager.h"
+#include "engine/SafeXmlParser.h"
+
+#include "support/HangGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Documents built against JUCE's XML parser, each handed over as a saved state and as a preset
+// file. Before the guard in front of the parser, each of them overflowed the stack, read past the
+// text, looped for ever, or took from a second to weeks. A hang guard ends the process if a load
+// does not return; the loads take milliseconds.
+namespace
+{
+constexpr std::chrono::seconds hangLimit { 30 };
+
+std::string repeat (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+std::string envelope (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+}
+
+// Everything a load may change: the 36 plain values and the preset record.
+struct Snapshot
+{
+    std::vector<float> values;
+    PresetManager::CurrentPreset record;
+};
+
+Snapshot snapshotOf (CaldrinAudioProcessor& processor)
+{
+    Snapshot snapshot { {}, processor.presetManager.getCurrentPreset() };
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            snapshot.values.push_back (getPlainParameterValue (processor.parameters, withId->paramID));
+
+    return snapshot;
+}
+
+void expectSame (const Snapshot& actual, const Snapshot& expected)
+{
+    EXPECT_EQ (actual.values, expected.values);
+    EXPECT_EQ (actual.record.factoryPresetIndex, expected.record.factoryPresetIndex);
+    EXPECT_EQ (actual.record.presetName, expected.record.presetName);
+    EXPECT_EQ (actual.record.category, expected.record.category);
+    EXPECT_EQ (actual.record.description, expected.record.description);
+    EXPECT_EQ (actual.record.userPresetFile, expected.record.userPresetFile);
+    EXPECT_EQ (actual.record.isFactoryPreset, expected.record.isFactoryPreset);
+}
+
+// A real document of each kind, from a processor on program 9 with one value edited.
+struct RealDocuments
+{
+    RealDocuments()
+    {
+        source.setCurrentProgram (9);
+        setPlainParameterValue (source.parameters, "filter.cutoff", 777.0f);
+
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        state = std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+        preset = source.presetManager.createPresetTree ("Real", "User", "A real preset.").createXml()->toString().toStdString();
+    }
+
+    CaldrinAudioProcessor source;
+    std::string state, preset;
+};
+
+// The document with `insertion` put after its root's name (`afterName`) or after its root's start
+// tag; with `cut`, the document ends there.
+std::string inject (const std::string& document, const std::string& insertion, bool afterName, bool cut)
+{
+    const auto rootStart = document.find ("<Sonivera");
+    const auto at = afterName ? document.find_first_of (" />", rootStart + 1) : document.find ('>', rootStart) + 1;
+    return document.substr (0, at) + insertion + (cut ? std::string() : document.substr (at));
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::string insertion;
+    bool afterName = false, cut = false;
+};
+
+std::vector<HostileCase> makeHostileCases()
+{
+    std::string descending, thousand;
+
+    for (int i = 99999; i >= 0; --i)
+        descending += " a" + std::to_string (i) + "=\"\"";
+
+    for (int i = 0; i < 1000; ++i)
+        thousand += " a" + std::to_string (i) + "=\"\"";
+
+    return {
+        // Repeated attributes, and names by the hundred thousand.
+        { "100,000 distinct attributes on one element, names descending", descending, true },
+        { "100,000 attributes of one name", repeat (" a=\"\"", 100000), true },
+        { "an attribute twice side by side", " note=\"1\" note=\"2\"", true },
+        { "1,000 distinct attributes, the first repeated last", thousand + " a0=\"again\"", true },
+        // JUCE's value trees read "base64:note" as a second "note" (in JUCE's own base64 form).
+        { "an attribute given plainly and as base64",
+          " note=\"a\" base64:note=\"" + juce::MemoryBlock ("b", 1).toBase64Encoding().toStdString() + "\"", true },
+        // Stack, endless loops and reads past the text.
+        { "100,000 levels hidden behind a stray quote", "<a b=c\"/>" + repeat ("<x>", 100000) + "\"" },
+        { "100,000 levels inside an entity", "&" + repeat ("<x>", 100000) + ";" },
+        { "text after a processing instruction", "<?pi x?>text" },
+        { "a character reference cut off by the end of the text", "&#x", false, true },
+        // Searches of the rest of the text, again and again.
+        { "a million ampersands without a semicolon", repeat ("&", 1000000), false, true },
+        { "comments in a start tag after a bare ampersand", " b=\"& " + repeat ("<!--x=' ", 120000), true, true },
+        // A value copied whole for each of its character references.
+        { "a value of 170,000 character references", " note=\"" + repeat ("&#233;", 170000) + "\"", true },
+        // Longer than any document of ours.
+        { "more than 1 MiB", "<!--" + repeat ("x", 1024 * 1024) + "-->" },
+    };
+}
+
+class SafeXmlParser : public ::testing::Test
+{
+protected:
+    void SetUp() override { PresetManager::getUserPresetFolder().deleteRecursively(); }
+    void TearDown() override { PresetManager::getUserPresetFolder().deleteRecursively(); }
+
+    static void moveAwayFromDefaults (CaldrinAudioProcessor& processor)
+    {
+        processor.setCurrentProgram (7);
+        setPlainParameterValue (processor.parameters, "filter.cutoff", 1234.5f);
+        setPlainParameterValue (processor.parameters, "ui.theme", 1.0f);
+    }
+};
+
+TEST_F (SafeXmlParser, HostileStatesAndPresetFilesChangeNothingAndReturn)
+{
+    const RealDocuments real;
+    const auto file = PresetManager::getUserPresetFolder().getChildFile ("Hostile.soniverapreset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    for (const auto& c : makeHostileCases())
+    {
+        SCOPED_TRACE (c.name);
+        CaldrinAudioProcessor target;
+        moveAwayFromDefaults (target);
+        const auto before = snapshotOf (target);
+
+        const auto state = envelope (inject (real.state, c.insertion, c.afterName, c.cut));
+        {
+            const HangGuard guard (hangLimit, std::string ("restoring the state: ") + c.name);
+            target.setStateInformation (state.data(), (int) state.size());
+        }
+        expectSame (snapshotOf (target), before);
+
+        const auto text = inject (real.preset, c.insertion, c.afterName, c.cut);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        {
+            const HangGuard guard (hangLimit, std::string ("loading the preset file: ") + c.name);
+            EXPECT_FALSE (target.presetManager.loadUserPresetFile (file));
+        }
+        expectSame (snapshotOf (target), before);
+    }
+}
+
+// The guard refuses only what JUCE could not read safely: a document of ours with many more
+// attributes, comments and processing instructions than ours have still loads.
+TEST_F (SafeXmlParser, DocumentsWithinTheLimitsStillLoad)
+{
+    RealDocuments real;
+    const auto expected = snapshotOf (real.source);
+    std::string attributes;
+
+    for (int i = 0; i < 900; ++i)
+        attributes += " extra" + std::to_string (i) + "=\"&#233;&amp;" + std::to_string (i) + "\"";
+
+    const auto withExtras = [&] (const std::string& document)
+    {
+        return inject (inject (document, attributes, true, false), "<!-- a comment --><?pi an instruction?>", false, false);
+    };
+
+    CaldrinAudioProcessor target;
+    moveAwayFromDefaults (target);
+    const auto state = envelope (withExtras (real.state));
+    target.setStateInformation (state.data(), (int) state.size());
+
+    auto restored = snapshotOf (target);
+    EXPECT_EQ (restored.values, expected.values);
+    EXPECT_EQ (restored.record.factoryPresetIndex, 9);
+
+    moveAwayFromDefaults (target);
+    const auto file = PresetManager::getUserPresetFolder().getChildFile ("Extras.soniverapreset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto text = withExtras (real.preset);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    ASSERT_TRUE (target.presetManager.loadUserPresetFile (file));
+    EXPECT_EQ (target.presetManager.getPresetName(), "Real");
+    EXPECT_EQ (getPlainParameterValue (target.parameters, "filter.cutoff"), 777.0f);
+}
+} // namespace
