@@ -10,6 +10,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/SafeXmlParser.h"
+#include "tests/support/StateEnvelope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,16 +102,6 @@ std::string makeDocument (Addition addition, Kind kind)
     return document;
 }
 
-std::string envelope (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return { static_cast<const char*> (out.getData()), out.getDataSize() };
-}
-
 void documentLoad (benchmark::State& state, Addition addition, Kind kind)
 {
     const auto document = makeDocument (addition, kind);
@@ -124,7 +115,7 @@ void documentLoad (benchmark::State& state, Addition addition, Kind kind)
 
     CaldrinAudioProcessor target;
     std::function<bool()> load;
-    const auto bytes = envelope (document);
+    const auto bytes = wrapInStateEnvelope (document);
     const auto file = PresetManager::getUserPresetFolder().getChildFile ("Bench.soniverapreset");
 
     if (kind == Kind::state)

@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -173,27 +172,3 @@ BENCHMARK (editorFullPaint)->ArgName ("light")->Arg (0)->Arg (1)->Unit (benchmar
 BENCHMARK (displayFrame)->ArgName ("view")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleHeartbeat)->Unit (benchmark::kMicrosecond);
 BENCHMARK (idleDisplayTick)->Unit (benchmark::kMicrosecond);
-
-// The editor writes its debug log below XDG_CONFIG_HOME, so a run gets a temporary one instead of
-// the user's.
-int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("sonivera-editor-bench-", "", false);
-    folder.createDirectory();
-    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-    }
-
-    benchmark::Shutdown();
-    folder.deleteRecursively();
-    return 0;
-}

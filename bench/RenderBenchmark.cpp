@@ -8,7 +8,6 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
-#include <cstdlib>
 
 namespace
 {
@@ -85,27 +84,3 @@ BENCHMARK (processBlockCost)
     ->ArgNames ({ "preset", "voices" })
     ->ArgsProduct ({ { 0, 3, 16 }, { 1, 8 } })
     ->Unit (benchmark::kMicrosecond);
-
-// The processor writes its debug log below XDG_CONFIG_HOME, so a run gets a temporary one
-// instead of the user's.
-int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("sonivera-bench-", "", false);
-    folder.createDirectory();
-    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-    }
-
-    benchmark::Shutdown();
-    folder.deleteRecursively();
-    return 0;
-}

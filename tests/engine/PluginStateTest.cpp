@@ -4,6 +4,8 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 
+#include "support/StateEnvelope.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +16,6 @@
 
 namespace
 {
-constexpr juce::uint32 xmlMagic = 0x21324356;
-
 std::string stateOf (CaldrinAudioProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -41,15 +41,6 @@ std::string withLittleEndian (std::string bytes, size_t offset, juce::uint32 val
     return bytes;
 }
 
-// JUCE's envelope around a text: magic, length, the bytes, a 0 byte.
-std::string envelope (const std::string& text)
-{
-    std::string bytes (8, '\0');
-    bytes += text;
-    bytes += '\0';
-    bytes = withLittleEndian (bytes, 0, xmlMagic);
-    return withLittleEndian (bytes, 4, (juce::uint32) text.size());
-}
 
 std::string xmlTextOf (const std::string& block)
 {
@@ -287,7 +278,7 @@ TEST (PluginState, BareParameterStateRestoresValuesAndKeepsTheRecord)
 
     const auto xml = source.parameters.copyState().createXml();
     ASSERT_NE (xml, nullptr);
-    restore (target, envelope (textOf (*xml)));
+    restore (target, wrapInStateEnvelope (textOf (*xml)));
 
     const auto actual = snapshotOf (target);
     expectSameValues (actual, snapshotOf (source));
@@ -395,7 +386,7 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     // A "SoniveraState" with these attributes around the source's parameters.
     auto restoresAt = [&] (std::string name, std::string attributes, int index, const std::string& otherChildren = {})
     {
-        cases.push_back ({ std::move (name), envelope (soniveraState (attributes, otherChildren + parameterElement (text))),
+        cases.push_back ({ std::move (name), wrapInStateEnvelope (soniveraState (attributes, otherChildren + parameterElement (text))),
                            O::restores, index });
     };
 
@@ -405,30 +396,30 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
 
     nothing ("empty", {});
     nothing ("header only", validState.substr (0, 8));
-    nothing ("a single character of text", envelope ("<"));
+    nothing ("a single character of text", wrapInStateEnvelope ("<"));
     nothing ("wrong magic", withLittleEndian (validState, 0, 0x21324357));
     nothing ("length 0", withLittleEndian (validState, 4, 0));
     nothing ("length with the top bit set", withLittleEndian (validState, 4, 0x80000000u | (juce::uint32) text.size()));
     nothing ("length -1", withLittleEndian (validState, 4, 0xffffffffu));
     nothing ("length shorter than the text", withLittleEndian (validState, 4, (juce::uint32) text.size() / 2));
-    nothing ("XML cut inside a parameter", envelope (text.substr (0, text.size() / 2)));
-    nothing ("XML cut after a complete parameter", envelope (text.substr (0, text.rfind ("/>") + 2)));
+    nothing ("XML cut inside a parameter", wrapInStateEnvelope (text.substr (0, text.size() / 2)));
+    nothing ("XML cut after a complete parameter", wrapInStateEnvelope (text.substr (0, text.rfind ("/>") + 2)));
     nothing ("block cut in the middle", validState.substr (0, validState.size() / 2));
-    nothing ("text that is not XML", envelope ("this is not a saved state"));
-    nothing ("XML of another root", envelope ("<?xml version=\"1.0\"?> <Foo factoryPresetIndex=\"3\">" + parameterElement (text) + "</Foo>"));
-    nothing ("root type differs in case", envelope ("<soniveraState factoryPresetIndex=\"3\"/>"));
-    nothing ("invalid UTF-8 in an attribute", envelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")));
-    nothing ("lone continuation byte", envelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")));
-    nothing ("truncated multi-byte character at the end", envelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"));
-    nothing ("nested 65 levels", envelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))));
+    nothing ("text that is not XML", wrapInStateEnvelope ("this is not a saved state"));
+    nothing ("XML of another root", wrapInStateEnvelope ("<?xml version=\"1.0\"?> <Foo factoryPresetIndex=\"3\">" + parameterElement (text) + "</Foo>"));
+    nothing ("root type differs in case", wrapInStateEnvelope ("<soniveraState factoryPresetIndex=\"3\"/>"));
+    nothing ("invalid UTF-8 in an attribute", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")));
+    nothing ("lone continuation byte", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")));
+    nothing ("truncated multi-byte character at the end", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"));
+    nothing ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))));
 
     // Whatever the document says, the preset record never changes without the values it names.
-    refused ("SoniveraState without parameters", envelope (soniveraState (" version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"")), noParameters);
-    refused ("SoniveraState with other children only", envelope (soniveraState (" factoryPresetIndex=\"3\"", "<Parameters/><caldrinParameters/>")), noParameters);
-    refused ("XML cut inside the root's start tag", envelope (text.substr (0, text.find (" presetName="))), cutOff);
-    refused ("XML cut inside the closing tags", envelope (text.substr (0, text.size() - 3)), cutOff);
+    refused ("SoniveraState without parameters", wrapInStateEnvelope (soniveraState (" version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"")), noParameters);
+    refused ("SoniveraState with other children only", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", "<Parameters/><caldrinParameters/>")), noParameters);
+    refused ("XML cut inside the root's start tag", wrapInStateEnvelope (text.substr (0, text.find (" presetName="))), cutOff);
+    refused ("XML cut inside the closing tags", wrapInStateEnvelope (text.substr (0, text.size() - 3)), cutOff);
     refused ("XML cut inside a bare parameter state's closing tag",
-             envelope (parameterElement (text).substr (0, parameterElement (text).size() - 1)), cutOff);
+             wrapInStateEnvelope (parameterElement (text).substr (0, parameterElement (text).size() - 1)), cutOff);
 
     // Within the limit, an envelope that claims more than is there, and bytes after it, all still restore.
     restoresAt ("nested 64 levels", " factoryPresetIndex=\"3\"", 3, repeat ("<a>", 63) + repeat ("</a>", 63));
@@ -448,26 +439,26 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     restoresAt ("index 2^32 + 2 does not wrap", " factoryPresetIndex=\"4294967298\"", 16);
 
     cases.push_back ({ "values beyond the ranges",
-                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e30" }, { "osc1.octave", "-7" },
+                       wrapInStateEnvelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e30" }, { "osc1.octave", "-7" },
                                                                                   { "ui.theme", "3" }, { "ui.size", "0" } }))),
                        O::restores, 2, { { "filter.cutoff", 20000.0f }, { "osc1.octave", -2.0f }, { "ui.theme", 1.0f }, { "ui.size", 85.0f } } });
     cases.push_back ({ "values beyond float",
-                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e300" }, { "amp.release", "-1e300" },
+                       wrapInStateEnvelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "1e300" }, { "amp.release", "-1e300" },
                                                                                   { "osc2.fine", "1e999" }, { "noise.level", "-inf" } }))),
                        O::restores, 2, { { "filter.cutoff", 20000.0f }, { "amp.release", 0.001f }, { "osc2.fine", 100.0f }, { "noise.level", 0.0f } } });
     cases.push_back ({ "nan keeps the value",
-                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "nan" }, { "osc2.semitone", "-NaN" } }))),
+                       wrapInStateEnvelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "nan" }, { "osc2.semitone", "-NaN" } }))),
                        O::restores, 2, {}, { "filter.cutoff", "osc2.semitone" } });
     cases.push_back ({ "text values read as 0",
-                       envelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "abc" }, { "osc2.semitone", "" },
+                       wrapInStateEnvelope (soniveraState (index2, parameterElement (text, { { "filter.cutoff", "abc" }, { "osc2.semitone", "" },
                                                                                   { "lfo.rate", "0x10" } }))),
                        O::restores, 2, { { "filter.cutoff", 20.0f }, { "osc2.semitone", 0.0f }, { "lfo.rate", 0.05f } } });
     cases.push_back ({ "unknown ids are ignored",
-                       envelope (soniveraState (index2, parameterElement (text, {}, "<PARAM id=\"no.such.parameter\" value=\"5\"/><PARAM id=\"\" value=\"1\"/>"
+                       wrapInStateEnvelope (soniveraState (index2, parameterElement (text, {}, "<PARAM id=\"no.such.parameter\" value=\"5\"/><PARAM id=\"\" value=\"1\"/>"
                                                                                     "<PARAM id=\"FILTER.CUTOFF\" value=\"100\"/><PARAM value=\"3\"/>"))),
                        O::restores, 2 });
     cases.push_back ({ "parameters after another child",
-                       envelope (soniveraState (" factoryPresetIndex=\"8\"", "<Other id=\"filter.cutoff\" value=\"99\"/>"
+                       wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"8\"", "<Other id=\"filter.cutoff\" value=\"99\"/>"
                                                                                   + parameterElement (text, { { "filter.cutoff", "640" } }))),
                        O::restores, 8, { { "filter.cutoff", 640.0f } } });
 
@@ -540,7 +531,7 @@ TEST (PluginState, NextStateHoldsWhatARestoreSet)
     const auto damaged = text.substr (0, at) + entry + "0.5\" value=\"0.9" + text.substr (at + entry.size());
 
     CaldrinAudioProcessor target, copy;
-    restore (target, envelope (damaged));
+    restore (target, wrapInStateEnvelope (damaged));
     restore (copy, stateOf (target));
 
     expectSameValues (snapshotOf (copy), snapshotOf (target));
@@ -571,7 +562,7 @@ TEST (PluginState, HostileDocumentsChangeNothing)
         moveAwayFromDefaults (target, 7);
         const auto before = snapshotOf (target);
 
-        restore (target, envelope (text));
+        restore (target, wrapInStateEnvelope (text));
 
         expectSameRecord (snapshotOf (target), before);
         expectSameValues (snapshotOf (target), before);

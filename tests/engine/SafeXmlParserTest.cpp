@@ -5,6 +5,7 @@
 #include "engine/SafeXmlParser.h"
 
 #include "support/HangGuard.h"
+#include "support/StateEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ std::string repeat (const std::string& text, int times)
         result += text;
 
     return result;
-}
-
-std::string envelope (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
 // Everything a load may change: the 36 plain values and the preset record.
@@ -166,7 +157,7 @@ TEST_F (SafeXmlParser, HostileStatesAndPresetFilesChangeNothingAndReturn)
         moveAwayFromDefaults (target);
         const auto before = snapshotOf (target);
 
-        const auto state = envelope (inject (real.state, c.insertion, c.afterName, c.cut));
+        const auto state = wrapInStateEnvelope (inject (real.state, c.insertion, c.afterName, c.cut));
         {
             const HangGuard guard (hangLimit, std::string ("restoring the state: ") + c.name);
             target.setStateInformation (state.data(), (int) state.size());
@@ -201,7 +192,7 @@ TEST_F (SafeXmlParser, DocumentsWithinTheLimitsStillLoad)
 
     CaldrinAudioProcessor target;
     moveAwayFromDefaults (target);
-    const auto state = envelope (withExtras (real.state));
+    const auto state = wrapInStateEnvelope (withExtras (real.state));
     target.setStateInformation (state.data(), (int) state.size());
 
     auto restored = snapshotOf (target);
