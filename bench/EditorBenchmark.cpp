@@ -11,6 +11,7 @@
 #include "engine/CaldrinAudioProcessor.h"
 #include "engine/ParameterLayout.h"
 #include "tests/support/RepaintRecorder.h"
+#include "tests/support/SoundingProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,38 +19,6 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
-constexpr int blocksPerDisplayFrame = 3; // 33 ms of audio
-
-// A processor holding a low note of a factory bass, the scope ring full of it.
-struct SoundingProcessor
-{
-    SoundingProcessor()
-    {
-        processor.loadFactoryPreset (5);
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-        render (midi);
-
-        for (int i = 0; i < 24; ++i)
-            render();
-    }
-
-    void render (const juce::MidiBuffer& midi = {})
-    {
-        buffer.clear();
-        auto events = midi;
-        processor.processBlock (buffer, events);
-    }
-
-    CaldrinAudioProcessor processor;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-};
-
 // An open editor in its window stand-in, after its first heartbeat and first full paint.
 struct OpenEditor
 {
@@ -130,8 +99,7 @@ void displayFrame (benchmark::State& state)
     {
         state.PauseTiming();
 
-        for (int i = 0; i < blocksPerDisplayFrame; ++i)
-            sound.render();
+        sound.renderBlocks (SoundingProcessor::blocksPerDisplayFrame);
 
         if (view == WaveformDisplay::buildView)
             setPlainParameterValue (sound.processor.parameters, "osc1.fine", (float) (frame++ % 20 - 10));

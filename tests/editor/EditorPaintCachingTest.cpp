@@ -7,6 +7,7 @@
 #include "engine/CaldrinAudioProcessor.h"
 #include "engine/ParameterLayout.h"
 #include "support/RepaintRecorder.h"
+#include "support/SoundingProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@
 namespace
 {
 using Editor = CaldrinAudioProcessorEditor;
-
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
 
 // Paints until painting again would change nothing (the spectrum smooths over several paints).
 void settle (WaveformDisplay& display)
@@ -100,34 +98,11 @@ protected:
     {
         processor.parameters.state.setProperty ("soniveraTourSeen", true, nullptr);
         processor.parameters.state.setProperty ("soniveraDonateAsked", true, nullptr);
-        processor.loadFactoryPreset (5);
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-
-        for (int block = 0; block < 25; ++block)
-        {
-            render (midi);
-            midi.clear();
-        }
     }
 
     ~EditorPaintCachingTest() override { lightThemeActive = false; }
 
-    void render (juce::MidiBuffer& midi)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
-
-    void render()
-    {
-        juce::MidiBuffer none;
-        render (none);
-    }
+    void render() { sound.renderBlocks (1); }
 
     void set (const juce::String& id, float plainValue) { setPlainParameterValue (processor.parameters, id, plainValue); }
 
@@ -213,7 +188,8 @@ protected:
                                  << ", " << d.where.y;
     }
 
-    CaldrinAudioProcessor processor;
+    SoundingProcessor sound;
+    CaldrinAudioProcessor& processor = sound.processor;
 };
 
 // Theme (light or not), ui.size, hints, display view.

@@ -3,49 +3,10 @@
 #include "editor/WaveformDisplay.h"
 #include "engine/CaldrinAudioProcessor.h"
 
+#include "support/SoundingProcessor.h"
+
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
-
-// About one 33 ms display frame of audio at 44.1 kHz.
-constexpr int blocksPerFrame = 3;
-
-struct PlayingProcessor
-{
-    PlayingProcessor()
-    {
-        // "Gravity Bass": a square and a saw an octave down, so BUILD shows both layers and their mix.
-        processor.loadFactoryPreset (5);
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        juce::MidiBuffer noteOn;
-        noteOn.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-        renderBlock (noteOn);
-
-        // The ring holds 4 x 2048 samples of output: fill it with the held note.
-        renderBlocks (24);
-    }
-
-    void renderBlock (juce::MidiBuffer& midi)
-    {
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
-
-    void renderBlocks (int count)
-    {
-        juce::MidiBuffer none;
-
-        for (int i = 0; i < count; ++i)
-            renderBlock (none);
-    }
-
-    CaldrinAudioProcessor processor;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-};
-
 void chooseView (WaveformDisplay& display, int view)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -63,7 +24,7 @@ void chooseView (WaveformDisplay& display, int view)
 SONIVERA_SNAPSHOTS (waveformDisplay)
 {
     static const char* const viewNames[] = { "build", "output", "spectrum" };
-    PlayingProcessor playing;
+    SoundingProcessor playing;
 
     for (const bool light : { false, true })
     {
@@ -78,7 +39,7 @@ SONIVERA_SNAPSHOTS (waveformDisplay)
             // Let the spectrum's smoothing settle over a few frames of sound, as on screen.
             for (int frame = 0; frame < 12; ++frame)
             {
-                playing.renderBlocks (blocksPerFrame);
+                playing.renderBlocks (SoundingProcessor::blocksPerDisplayFrame);
                 renderComponent (display, 1.0f);
             }
 
