@@ -61,9 +61,9 @@ juce::String PresetBrowser::getUserPresetMenuText (const juce::String& fullPath)
 
 juce::PopupMenu PresetBrowser::createPresetMenu() const
 {
-    const auto& presetManager = processor.presetManager;
-    const bool factoryCurrent = presetManager.isFactoryPreset();
-    const int currentFactoryIndex = presetManager.getFactoryPresetIndex();
+    const auto current = processor.presetManager.getCurrentPreset();
+    const bool factoryCurrent = current.isFactoryPreset;
+    const int currentFactoryIndex = current.factoryPresetIndex;
     const auto& bank = getFactoryPresets();
 
     juce::PopupMenu factoryMenu;
@@ -81,7 +81,7 @@ juce::PopupMenu PresetBrowser::createPresetMenu() const
 
     juce::PopupMenu userMenu;
     const auto files = PresetManager::getUserPresetFiles();
-    const auto currentFile = presetManager.getUserPresetFile().getFullPathName();
+    const auto currentFile = current.userPresetFile.getFullPathName();
 
     for (int i = 0; i < files.size(); ++i)
     {
@@ -192,10 +192,11 @@ void PresetBrowser::paint (juce::Graphics& g)
     drawChevron (g, layout.leftChevron, true);
     drawChevron (g, layout.rightChevron, false);
 
-    const auto& presetManager = processor.presetManager;
-    shownCategory = presetManager.getCategory();
-    shownName = presetManager.getPresetName();
-    shownDescription = presetManager.getDescription();
+    // One reading of the record, so a preset changed meanwhile on a host's thread cannot mix texts.
+    const auto current = processor.presetManager.getCurrentPreset();
+    shownCategory = current.category;
+    shownName = current.presetName;
+    shownDescription = current.description;
 
     g.setFont (makeEditorFont (categoryFontHeight, true));
     g.setColour (palette.thirdAccent);
@@ -212,9 +213,8 @@ void PresetBrowser::paint (juce::Graphics& g)
 
 void PresetBrowser::repaintIfPresetChanged()
 {
-    const auto& presetManager = processor.presetManager;
+    const auto current = processor.presetManager.getCurrentPreset();
 
-    if (presetManager.getCategory() != shownCategory || presetManager.getPresetName() != shownName
-        || presetManager.getDescription() != shownDescription)
+    if (current.category != shownCategory || current.presetName != shownName || current.description != shownDescription)
         repaint();
 }

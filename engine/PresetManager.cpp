@@ -151,42 +151,6 @@ PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
     return { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset };
 }
 
-int PresetManager::getFactoryPresetIndex() const
-{
-    const juce::ScopedLock sl (lock);
-    return factoryPresetIndex;
-}
-
-juce::String PresetManager::getPresetName() const
-{
-    const juce::ScopedLock sl (lock);
-    return presetName;
-}
-
-juce::String PresetManager::getCategory() const
-{
-    const juce::ScopedLock sl (lock);
-    return category;
-}
-
-juce::String PresetManager::getDescription() const
-{
-    const juce::ScopedLock sl (lock);
-    return description;
-}
-
-juce::File PresetManager::getUserPresetFile() const
-{
-    const juce::ScopedLock sl (lock);
-    return userPresetFile;
-}
-
-bool PresetManager::isFactoryPreset() const
-{
-    const juce::ScopedLock sl (lock);
-    return factoryPreset;
-}
-
 const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool withTexts)
 {
     const auto& bank = getFactoryPresets();

@@ -47,12 +47,12 @@ public:
     static juce::File getUserPresetFileForName (const juce::String& trimmedName);
 
     CurrentPreset getCurrentPreset() const;
-    int getFactoryPresetIndex() const;
-    juce::String getPresetName() const;
-    juce::String getCategory() const;
-    juce::String getDescription() const;
-    juce::File getUserPresetFile() const;
-    bool isFactoryPreset() const;
+    int getFactoryPresetIndex() const { return getCurrentPreset().factoryPresetIndex; }
+    juce::String getPresetName() const { return getCurrentPreset().presetName; }
+    juce::String getCategory() const { return getCurrentPreset().category; }
+    juce::String getDescription() const { return getCurrentPreset().description; }
+    juce::File getUserPresetFile() const { return getCurrentPreset().userPresetFile; }
+    bool isFactoryPreset() const { return getCurrentPreset().isFactoryPreset; }
 
 private:
     // Clamps the index into the bank and makes it current, with the record's texts when
