@@ -4,6 +4,8 @@
 #include "editor/MakerSitePages.h"
 #include "editor/WebPageLauncher.h"
 
+#include "engine/ParameterLayout.h"
+
 #include <initializer_list>
 #include <limits>
 
@@ -12,10 +14,9 @@
 
 namespace
 {
-// Kept on the parameter-tree state, so they travel with the saved plug-in state.
-const juce::Identifier tourSeenProperty ("soniveraTourSeen");
-const juce::Identifier launchCountProperty ("soniveraLaunchCount");
-const juce::Identifier donateAskedProperty ("soniveraDonateAsked");
+const auto& tourSeenProperty = TreeProperties::tourSeen;
+const auto& launchCountProperty = TreeProperties::launchCount;
+const auto& donateAskedProperty = TreeProperties::donateAsked;
 
 // The opening (counted from 0) that shows the donation prompt: the fifth.
 constexpr int donationOpening = 4;

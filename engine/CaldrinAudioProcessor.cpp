@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -23,30 +24,34 @@ constexpr int centredPitchWheel = 8192;
 constexpr juce::uint32 xmlStateMagic = 0x21324356; // JUCE's binary XML envelope ("VC2!")
 constexpr int stateHeaderBytes = 8;
 
-// The text inside JUCE's binary XML envelope (magic, length, UTF-8 text). Anything that is not
-// exactly that, including text that is not valid UTF-8, gives an empty text.
-juce::String readStateText (const void* data, int sizeInBytes)
+// The text inside JUCE's binary XML envelope (magic, length, UTF-8 text), or the reason there is
+// none: anything that is not exactly that, including text that is not valid UTF-8.
+juce::String readStateText (const void* data, int sizeInBytes, juce::String& text)
 {
-    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
-        return {};
+    if (data == nullptr || sizeInBytes <= 0)
+        return "there are no bytes";
+
+    if (sizeInBytes <= stateHeaderBytes)
+        return "the block is no longer than its header";
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
-        return {};
+        return "the block does not start with the XML envelope's magic number";
 
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length <= 0)
-        return {};
+        return "the envelope's length field is not positive";
 
     const int textBytes = juce::jmin ((int) length, sizeInBytes - stateHeaderBytes);
-    const auto* text = bytes + stateHeaderBytes;
+    const auto* start = bytes + stateHeaderBytes;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
-        return {};
+    if (! juce::CharPointer_UTF8::isValidString (start, textBytes))
+        return "the text is not valid UTF-8";
 
-    return juce::String::fromUTF8 (text, textBytes);
+    text = juce::String::fromUTF8 (start, textBytes);
+    return {};
 }
 
 // JUCE's parser takes a text that stops inside its root's start tag, or inside its closing tags,
@@ -78,6 +83,67 @@ juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState, const j
     }
 
     return parameterState;
+}
+
+// Why the state getStateInformation writes once `parameterState` is restored could not be read
+// back, or an empty string. The state keeps room for the longest preset name the record may take
+// later, and every parameter is counted with the longest value JUCE writes for a number and with
+// what JUCE's parameter tree and the editor add to the state.
+juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parameterState,
+                                                   const juce::AudioProcessorValueTreeState& tree)
+{
+    constexpr int longestWrittenNumber = 24; // "-0.00001234567890123456", "-1.23456789012345e-05"
+    const auto longestNumber = juce::String::repeatedString ("9", longestWrittenNumber);
+    auto next = parameterState.createCopy();
+
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+
+        if (withId == nullptr)
+            continue;
+
+        // Every entry of that identifier may be the one JUCE writes to; without one, it adds one.
+        bool found = false;
+
+        for (auto entry : next)
+        {
+            if (entry.getProperty ("id").toString() == withId->paramID)
+            {
+                entry.setProperty ("value", longestNumber, nullptr);
+                found = true;
+            }
+        }
+
+        if (! found)
+            next.appendChild (juce::ValueTree ("PARAM", { { "id", withId->paramID }, { "value", longestNumber } }), nullptr);
+    }
+
+    for (const auto& property : { TreeProperties::tourSeen, TreeProperties::launchCount, TreeProperties::donateAsked })
+        next.setProperty (property, longestNumber, nullptr);
+
+    juce::ValueTree state ("SoniveraState");
+    state.setProperty ("version", "1.0.0", nullptr);
+    state.setProperty ("factoryPresetIndex", (int) getFactoryPresets().size(), nullptr);
+    state.setProperty ("presetName", juce::String(), nullptr);
+    state.appendChild (next, nullptr);
+
+    const auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return "its parameters cannot be written as XML";
+
+    const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto room = maxXmlDocumentBytes - PresetManager::maxPresetNameBytes;
+
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > room)
+        return "its parameters would take " + juce::String (bytes) + " bytes when saved again, more than the "
+               + juce::String (room) + " a state keeps for them";
+
+    if (const auto refusal = findReasonToRefuseXml (text); refusal.isNotEmpty())
+        return "saved again, it could not be read back: " + refusal;
+
+    return {};
 }
 
 // The saved preset index as JUCE reads an integer from text (leading blanks, a sign, digits up to
@@ -386,42 +452,50 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     debugLog ("setStateInformation bytes=" + juce::String (sizeInBytes));
 
-    const auto text = readStateText (data, sizeInBytes);
-    const auto xml = parseXmlSafely (text);
+    const auto refuse = [] (const juce::String& reason) { debugLog ("setStateInformation refused: " + reason); };
+    juce::String text;
+
+    if (const auto refusal = readStateText (data, sizeInBytes, text); refusal.isNotEmpty())
+        return refuse (refusal);
+
+    juce::String refusal;
+    const auto xml = parseXmlSafely (text, refusal);
 
     if (xml == nullptr)
-        return;
+        return refuse (refusal);
 
     if (! endsLikeACompleteDocument (text))
-    {
-        debugLog ("setStateInformation refused: the document is cut off");
-        return;
-    }
+        return refuse ("the document is cut off");
 
     const auto state = juce::ValueTree::fromXml (*xml);
+    const bool bareParameters = state.hasType (parameters.state.getType());
 
-    if (! state.isValid())
-        return;
+    if (! bareParameters && ! state.hasType ("SoniveraState"))
+        return refuse ("its root element is neither SoniveraState nor " + parameters.state.getType().toString());
 
-    if (state.hasType (parameters.state.getType()))
-    {
-        replaceParameterState (state);
-        return;
-    }
-
-    if (! state.hasType ("SoniveraState"))
-        return;
-
-    const auto parameterState = state.getChildWithName (parameters.state.getType());
+    const auto parameterState = bareParameters ? state : state.getChildWithName (parameters.state.getType());
 
     // The preset record alone would name one patch over the sound of another.
     if (! parameterState.isValid())
+        return refuse ("no CaldrinParameters");
+
+    std::optional<juce::String> savedName;
+
+    if (! bareParameters && state.hasProperty ("presetName"))
     {
-        debugLog ("setStateInformation refused: no CaldrinParameters");
-        return;
+        savedName = state.getProperty ("presetName").toString();
+
+        if (getWrittenAttributeValueBytes (*savedName) > PresetManager::maxPresetNameBytes)
+            return refuse ("its preset name takes more than " + juce::String (PresetManager::maxPresetNameBytes) + " bytes");
     }
 
-    presetManager.selectFactoryPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")));
+    // Whatever is taken in here must come back when the host restores the state saved next.
+    if (const auto reason = findReasonTheNextStateWouldBeRefused (parameterState, parameters); reason.isNotEmpty())
+        return refuse (reason);
+
+    if (! bareParameters)
+        presetManager.restoreSavedPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")), savedName);
+
     replaceParameterState (parameterState.createCopy());
 }
 

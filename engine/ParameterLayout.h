@@ -12,5 +12,14 @@ const juce::StringArray& getSoundParameterIds();
 float getPlainParameterValue (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
 void setPlainParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue);
 
+// Properties the editor keeps on the parameter tree's state (the first-run prompts), so that they
+// travel with the saved state.
+namespace TreeProperties
+{
+inline const juce::Identifier tourSeen { "soniveraTourSeen" };
+inline const juce::Identifier launchCount { "soniveraLaunchCount" };
+inline const juce::Identifier donateAsked { "soniveraDonateAsked" };
+} // namespace TreeProperties
+
 juce::StringArray makeThemeChoices();
 juce::StringArray makeLfoDivisionChoices();

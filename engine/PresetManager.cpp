@@ -1,6 +1,7 @@
 #include "engine/PresetManager.h"
 
 #include "engine/ApplicationDataFolder.h"
+#include "engine/DebugLog.h"
 #include "engine/ParameterLayout.h"
 #include "engine/SafeXmlParser.h"
 
@@ -8,6 +9,7 @@
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
+ #include <stdio.h>
  #include <sys/stat.h>
  #include <unistd.h>
 
@@ -34,10 +36,51 @@ juce::File temporaryFileFor (const juce::File& target)
                                                                 ".tmp", false);
 }
 
-// Writes the text to a temporary file beside the target and replaces the target only when every
+enum class WriteResult
+{
+    written,
+    targetExists, // only when the target was to be kept
+    failed
+};
+
+// Puts the finished temporary file in the target's place; with `mayReplace` false only where no
+// file of that name exists, checked in the same step, so that another process saving at the same
+// moment cannot be overwritten either.
+WriteResult moveIntoPlace (const juce::TemporaryFile& temporary, bool mayReplace)
+{
+    if (mayReplace)
+        return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
+
+   #if JUCE_WINDOWS
+    if (temporary.getTargetFile().exists())
+        return WriteResult::targetExists;
+
+    return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
+   #else
+    const auto from = temporary.getFile().getFullPathName(), to = temporary.getTargetFile().getFullPathName();
+
+   #if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return WriteResult::written;
+
+    if (errno != EINVAL && errno != ENOSYS) // file systems without it take the link below
+        return errno == EEXIST ? WriteResult::targetExists : WriteResult::failed;
+   #endif
+
+    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+    {
+        ::unlink (from.toRawUTF8());
+        return WriteResult::written;
+    }
+
+    return errno == EEXIST ? WriteResult::targetExists : WriteResult::failed;
+   #endif
+}
+
+// Writes the text to a temporary file beside the target and moves it into place only when every
 // byte reached the disk, so a failed write (disk full, file size limit) keeps an earlier file whole.
 // JUCE's own XmlElement::writeTo does not notice a short write.
-bool writeFileReplacingWhole (const juce::File& target, const juce::String& text)
+WriteResult writeFileWhole (const juce::File& target, const juce::String& text, bool mayReplace)
 {
     const juce::TemporaryFile temporary (target, temporaryFileFor (target));
     const auto bytes = text.getNumBytesAsUTF8();
@@ -46,15 +89,18 @@ bool writeFileReplacingWhole (const juce::File& target, const juce::String& text
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk() || ! out.write (text.toRawUTF8(), bytes))
-            return false;
+            return WriteResult::failed;
 
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return WriteResult::failed;
     }
 
-    return temporary.getFile().getSize() == (juce::int64) bytes && temporary.overwriteTargetFileWithTemporary();
+    if (temporary.getFile().getSize() != (juce::int64) bytes)
+        return WriteResult::failed;
+
+    return moveIntoPlace (temporary, mayReplace);
 }
 
 // A regular file, or a link to one: a FIFO or a device named like a preset passes
@@ -69,26 +115,42 @@ bool isRegularFile (const juce::File& file)
    #endif
 }
 
-// The text of a preset file, decoded as juce::File::loadFileAsString decodes it; false for anything
-// but a regular file of at most maxXmlDocumentBytes. The file is opened without waiting and checked
-// once open, so nothing put in its place meanwhile can block the caller.
-bool readPresetFileText (const juce::File& file, juce::String& text)
+juce::String describeTooLarge (juce::int64 bytes)
+{
+    return "the file holds " + juce::String (bytes) + " bytes, more than " + juce::String (maxXmlDocumentBytes);
+}
+
+// The text of a preset file, decoded as juce::File::loadFileAsString decodes it, or the reason it
+// is not read: anything but a regular file of at most maxXmlDocumentBytes. The file is opened
+// without waiting and checked once open, so nothing put in its place meanwhile can block the caller.
+juce::String readPresetFileText (const juce::File& file, juce::String& text)
 {
     juce::MemoryBlock data;
 
    #if JUCE_WINDOWS
-    if (! file.existsAsFile() || file.getSize() > maxXmlDocumentBytes || ! file.loadFileAsData (data))
-        return false;
+    if (! file.existsAsFile())
+        return "there is no such file";
+
+    if (file.getSize() > maxXmlDocumentBytes)
+        return describeTooLarge (file.getSize());
+
+    if (! file.loadFileAsData (data))
+        return "the file cannot be read";
    #else
     const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)
-        return false;
+        return errno == ENOENT ? "there is no such file" : "the file cannot be opened";
 
+    juce::String refusal;
     struct stat info {};
-    bool complete = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxXmlDocumentBytes;
 
-    if (complete)
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        refusal = "it is not a regular file";
+    else if (info.st_size > maxXmlDocumentBytes)
+        refusal = describeTooLarge (info.st_size);
+
+    if (refusal.isEmpty())
     {
         // One byte more than allowed, to notice a file that grew since fstat.
         data.setSize ((size_t) maxXmlDocumentBytes + 1);
@@ -103,7 +165,9 @@ bool readPresetFileText (const juce::File& file, juce::String& text)
 
             if (count <= 0)
             {
-                complete = count == 0;
+                if (count < 0)
+                    refusal = "the file cannot be read";
+
                 break;
             }
 
@@ -111,7 +175,7 @@ bool readPresetFileText (const juce::File& file, juce::String& text)
 
             if (length == data.getSize())
             {
-                complete = false;
+                refusal = describeTooLarge ((juce::int64) length);
                 break;
             }
         }
@@ -121,12 +185,12 @@ bool readPresetFileText (const juce::File& file, juce::String& text)
 
     ::close (descriptor);
 
-    if (! complete)
-        return false;
+    if (refusal.isNotEmpty())
+        return refusal;
    #endif
 
     text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return true;
+    return {};
 }
 
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
@@ -306,61 +370,219 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& name, const
     return preset;
 }
 
+PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& file, const PresetTexts& written,
+                                                            const PresetTexts& record, bool mayReplace)
+{
+    const auto refuse = [&] (const juce::String& reason)
+    {
+        debugLog ("saveUserPreset refused: " + reason + ": " + file.getFullPathName());
+        return WriteOutcome::failed;
+    };
+
+    if (! file.getParentDirectory().createDirectory())
+        return refuse ("the folder cannot be made");
+
+    const auto xml = createPresetTree (written.name, written.category, written.description).createXml();
+
+    if (xml == nullptr)
+        return refuse ("the preset cannot be written as XML");
+
+    // Nothing is written that a load would refuse.
+    const auto text = xml->toString();
+
+    if (getWrittenAttributeValueBytes (written.name) > maxPresetNameBytes)
+        return refuse ("the preset name would take more than " + juce::String (maxPresetNameBytes) + " bytes");
+
+    if (const auto refusal = findReasonToRefuseXml (text); refusal.isNotEmpty())
+        return refuse ("it could not be read back: " + refusal);
+
+    switch (writeFileWhole (file, text, mayReplace))
+    {
+        case WriteResult::written:      break;
+        case WriteResult::targetExists: return WriteOutcome::fileExists;
+        case WriteResult::failed:       return refuse ("the file cannot be written");
+    }
+
+    makeUserPresetCurrent (record.name, record.category, record.description, file);
+    return WriteOutcome::written;
+}
+
 bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& presetCategory,
                                     const juce::String& presetDescription)
 {
-    if (! getUserPresetFolder().createDirectory())
-        return false;
-
     const auto nameToSave = orDefault (name, untitledPresetName);
-    const auto file = getUserPresetFileForName (nameToSave);
-    const auto xml = createPresetTree (nameToSave, presetCategory, presetDescription).createXml();
 
-    if (xml == nullptr || ! writeFileReplacingWhole (file, xml->toString()))
-        return false;
-
-    makeUserPresetCurrent (nameToSave, orDefault (presetCategory, userCategory),
-                           orDefault (presetDescription, savedDescription), file);
-    return true;
+    // The file keeps the texts as passed, the record their trimmed or default form.
+    return writeUserPreset (getUserPresetFileForName (nameToSave),
+                            { nameToSave, presetCategory, presetDescription },
+                            { nameToSave, orDefault (presetCategory, userCategory), orDefault (presetDescription, savedDescription) },
+                            true)
+        == WriteOutcome::written;
 }
 
 bool PresetManager::saveCurrentAsUserPreset()
 {
     const auto current = getCurrentPreset();
-    auto name = orDefault (current.presetName, untitledPresetName);
+
+    // A user preset is saved into its own file, whatever that file is called, as it stands.
+    if (! current.isFactoryPreset && current.userPresetFile != juce::File())
+    {
+        const PresetTexts texts { current.presetName, current.category, current.description };
+        return writeUserPreset (current.userPresetFile, texts, texts, true) == WriteOutcome::written;
+    }
+
+    // Anything else becomes a new preset that never takes the place of another: a factory
+    // preset's sound as "<name> User", or "<name> User 2", "<name> User 3" and so on, a user
+    // preset without a file under its own name, or with a number after it.
+    auto base = orDefault (current.presetName, untitledPresetName);
+    PresetTexts texts { {}, current.category, current.description };
 
     if (current.isFactoryPreset)
-        name << " User";
+    {
+        base << " User";
+        texts.category = userCategory;
+        texts.description = savedDescription;
+    }
 
-    return saveUserPreset (name, userCategory, savedDescription);
+    juce::File previous;
+
+    for (int number = 1; number <= maxNumberedNames; ++number)
+    {
+        texts.name = number == 1 ? base : base + " " + juce::String (number);
+        const auto file = getUserPresetFileForName (texts.name);
+
+        // A name whose number the file name loses (after a point, or cut for length) has no
+        // further free names.
+        if (file == previous)
+            break;
+
+        previous = file;
+
+        if (file.exists())
+            continue;
+
+        switch (writeUserPreset (file, texts, texts, false))
+        {
+            case WriteOutcome::written:    return true;
+            case WriteOutcome::fileExists: continue; // taken meanwhile by another process
+            case WriteOutcome::failed:     return false;
+        }
+    }
+
+    debugLog ("saveUserPreset refused: no free file name for " + base);
+    return false;
+}
+
+juce::ValueTree PresetManager::readUserPreset (const juce::File& file, juce::String& refusal)
+{
+    juce::String text;
+    refusal = readPresetFileText (file, text);
+
+    if (refusal.isNotEmpty())
+        return {};
+
+    const auto xml = parseXmlSafely (text, refusal);
+
+    if (xml == nullptr)
+        return {};
+
+    auto preset = juce::ValueTree::fromXml (*xml);
+
+    if (! preset.hasType ("SoniveraPreset"))
+    {
+        refusal = "its root element is not SoniveraPreset";
+        return {};
+    }
+
+    // A state keeps room for a name of this size beside its parameters.
+    if (getWrittenAttributeValueBytes (getPresetNameOf (preset, file)) > maxPresetNameBytes)
+    {
+        refusal = "its preset name takes more than " + juce::String (maxPresetNameBytes) + " bytes";
+        return {};
+    }
+
+    return preset;
+}
+
+juce::String PresetManager::getPresetNameOf (const juce::ValueTree& preset, const juce::File& file)
+{
+    return preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
+                                             : file.getFileNameWithoutExtension();
 }
 
 bool PresetManager::loadUserPresetFile (const juce::File& file)
 {
-    juce::String text;
+    juce::String refusal;
+    const auto preset = readUserPreset (file, refusal);
 
-    if (! readPresetFileText (file, text))
+    if (! preset.isValid())
+    {
+        debugLog ("loadUserPresetFile refused: " + refusal + ": " + file.getFullPathName());
         return false;
-
-    const auto xml = parseXmlSafely (text);
-
-    if (xml == nullptr)
-        return false;
-
-    const auto preset = juce::ValueTree::fromXml (*xml);
-
-    if (! preset.hasType ("SoniveraPreset"))
-        return false;
+    }
 
     for (const auto& value : preset.getChildWithName ("Parameters"))
         setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
                                 toParameterValue (value.getProperty ("value", 0.0)));
 
-    makeUserPresetCurrent (preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
-                                                             : file.getFileNameWithoutExtension(),
+    makeUserPresetCurrent (getPresetNameOf (preset, file),
                            preset.getProperty ("category", userCategory).toString(),
                            preset.getProperty ("description", loadedDescription).toString(), file);
     return true;
+}
+
+void PresetManager::restoreSavedPreset (int index, const std::optional<juce::String>& savedName)
+{
+    const auto& bank = getFactoryPresets();
+
+    if (bank.empty())
+        return;
+
+    const int clamped = juce::jlimit (0, (int) bank.size() - 1, index);
+
+    if (! savedName.has_value() || *savedName == bank[(size_t) clamped].name)
+    {
+        selectFactoryPreset (clamped);
+        return;
+    }
+
+    // The user preset of that name: its file when the folder still holds one, else the name alone.
+    juce::String presetCategory = userCategory, presetDescription = savedDescription;
+    const auto file = findUserPresetNamed (*savedName, presetCategory, presetDescription);
+
+    const juce::ScopedLock sl (lock);
+    factoryPresetIndex = clamped;
+    presetName = *savedName;
+    category = presetCategory;
+    description = presetDescription;
+    userPresetFile = file;
+    factoryPreset = false;
+}
+
+juce::File PresetManager::findUserPresetNamed (const juce::String& name, juce::String& presetCategory,
+                                               juce::String& presetDescription)
+{
+    // The file a save of that name writes comes first, then the others in list order.
+    auto files = getUserPresetFiles();
+    const auto ownFile = getUserPresetFileForName (orDefault (name, untitledPresetName));
+
+    if (const int at = files.indexOf (ownFile); at > 0)
+        files.move (at, 0);
+
+    for (const auto& file : files)
+    {
+        juce::String refusal;
+        const auto preset = readUserPreset (file, refusal);
+
+        if (preset.isValid() && getPresetNameOf (preset, file) == name)
+        {
+            presetCategory = preset.getProperty ("category", userCategory).toString();
+            presetDescription = preset.getProperty ("description", loadedDescription).toString();
+            return file;
+        }
+    }
+
+    return {};
 }
 
 bool PresetManager::loadUserPresetByIndex (int index)

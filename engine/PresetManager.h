@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // Remembers which preset the patch came from and writes factory presets into the parameters.
 // Its operations run on the message thread or on the thread a host uses for program and state
 // calls, never on the audio thread. The record of the current preset is kept under a small lock,
@@ -46,6 +48,15 @@ public:
     // The file a preset of this name is saved to; always a child of the preset folder.
     static juce::File getUserPresetFileForName (const juce::String& trimmedName);
 
+    // Makes current the preset a saved state names: the factory preset at `index` (clamped into
+    // the bank), or, when the saved name is another, the user preset of that name, with its file
+    // where the folder holds one. No parameter is written.
+    void restoreSavedPreset (int index, const std::optional<juce::String>& savedName);
+
+    // The longest preset name a preset file or a state may carry, as JUCE's writer writes it (at
+    // least 26,214 characters of any script): every state keeps room for it beside its parameters.
+    static constexpr juce::int64 maxPresetNameBytes = 256 * 1024;
+
     CurrentPreset getCurrentPreset() const;
     int getFactoryPresetIndex() const { return getCurrentPreset().factoryPresetIndex; }
     juce::String getPresetName() const { return getCurrentPreset().presetName; }
@@ -55,6 +66,29 @@ public:
     bool isFactoryPreset() const { return getCurrentPreset().isFactoryPreset; }
 
 private:
+    struct PresetTexts
+    {
+        juce::String name, category, description;
+    };
+
+    enum class WriteOutcome
+    {
+        written,
+        fileExists,
+        failed
+    };
+
+    // Writes a preset file with the `written` texts and, once it is in place, makes it current
+    // with the `record` texts. Refuses (and logs) anything a load would refuse; with `mayReplace`
+    // false, an existing file of that name is left alone.
+    WriteOutcome writeUserPreset (const juce::File& file, const PresetTexts& written, const PresetTexts& record, bool mayReplace);
+
+    // A preset file's document, or an invalid tree and the reason in `refusal`.
+    static juce::ValueTree readUserPreset (const juce::File& file, juce::String& refusal);
+    static juce::String getPresetNameOf (const juce::ValueTree& preset, const juce::File& file);
+    static juce::File findUserPresetNamed (const juce::String& name, juce::String& presetCategory,
+                                           juce::String& presetDescription);
+
     // Clamps the index into the bank and makes it current, with the record's texts when
     // `withTexts`; returns the record, or null for an empty bank.
     const FactoryPreset* makeFactoryPresetCurrent (int index, bool withTexts);
@@ -70,6 +104,8 @@ private:
     juce::File userPresetFile;
     bool factoryPreset = true;
     mutable juce::CriticalSection lock; // guards the six fields above
+
+    static constexpr int maxNumberedNames = 10000;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

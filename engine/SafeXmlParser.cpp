@@ -17,9 +17,15 @@ constexpr size_t maxDistinctNames = 1024;
 // per open element on its way out (a closing tag without its '>', a comment without its end).
 constexpr int maxFailedSearches = 2 * maxNestingDepth + 8;
 
-// JUCE builds an attribute value by appending each run of plain text and each character
-// reference, copying the value so far every time. Ours copy a few kilobytes in all.
-constexpr juce::int64 maxValueCopyBytes = 32 * maxXmlDocumentBytes;
+// JUCE builds an attribute value by appending each run of plain text and each entity to a
+// juce::String, which measures the value so far at every append and, when its allocation (the
+// length rounded up to 4 bytes) is too small, copies it into an exact new one: the work grows with
+// the square of the value. What JUCE's writer makes of any text, within a document of the largest
+// size, costs less than a fifth of (maxXmlDocumentBytes)^2 bytes: the worst text starts with about
+// a third of plain letters and continues with one letter after every entity, and comes to 0.165
+// of the square. Values no writer makes can cost 0.31 of it; they are refused above this line, so
+// a document never costs JUCE more than about 1.06 times it.
+constexpr juce::int64 maxValueWorkBytes = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
 
 using CharPointer = juce::String::CharPointerType;
 
@@ -32,29 +38,39 @@ class XmlParserModel
 public:
     explicit XmlParserModel (const juce::String& text) : input (text.getCharPointer()) {}
 
-    // False when JUCE's parse would be refused by one of the rules in SafeXmlParser.h, or would
-    // give no element anyway.
-    bool allowsParsing()
+    // Why JUCE's parse would be refused by one of the rules in SafeXmlParser.h, or would give no
+    // element anyway; empty when it may go ahead.
+    juce::String findRefusal()
     {
         try
         {
-            if (input.isEmpty() || ! parseHeader())
-                return false;
+            if (input.isEmpty())
+                return "the text is empty";
+
+            if (! parseHeader())
+                return notXml;
 
             if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
-                return false;
+                return "it has a document type declaration";
 
-            readNextElement (1);
-            return true;
+            if (! readNextElement (1))
+                return notXml;
+
+            return {};
         }
-        catch (const Refusal&)
+        catch (const Refusal& refusal)
         {
-            return false;
+            return refusal.reason;
         }
     }
 
 private:
-    struct Refusal {};
+    struct Refusal
+    {
+        const char* reason;
+    };
+
+    static constexpr const char* notXml = "the text is not XML";
 
     enum Needle { commentEnd, instructionEnd, semicolon, tagEnd, numNeedles };
 
@@ -105,7 +121,7 @@ private:
         }
 
         if (++failedSearches > maxFailedSearches)
-            throw Refusal();
+            throw Refusal { "it leaves too many comments, instructions, entities or tags unterminated" };
 
         return -1;
     }
@@ -115,7 +131,7 @@ private:
         names.emplace (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
 
         if (names.size() > maxDistinctNames)
-            throw Refusal();
+            throw Refusal { "it uses more than 1,024 distinct element and attribute names" };
     }
 
     juce::juce_wchar readNextChar() noexcept
@@ -198,20 +214,41 @@ private:
         }
     }
 
-    // What one more append to the value begun at `valueStart` would copy, at most: the value so
-    // far, which is never longer than the text it came from.
-    void chargeAppend (CharPointer valueStart)
+    // The work of building one attribute value, as juce::String (JUCE 7.0.5) does it.
+    struct ValueWork
     {
-        valueCopyBytes += input.getAddress() - valueStart.getAddress();
+        void append (size_t bytes)
+        {
+            if (bytes == 0)
+                return;
 
-        if (valueCopyBytes > maxValueCopyBytes)
-            throw Refusal();
-    }
+            const auto needed = length + bytes + 1;
+
+            if (allocated > 0)
+            {
+                work += (juce::int64) length; // finding the end of the value so far
+
+                if (allocated < needed)
+                    work += (juce::int64) allocated; // copying it into a larger allocation
+            }
+
+            if (allocated < needed)
+                allocated = (needed + 3) & ~(size_t) 3;
+
+            length += bytes;
+
+            if (work > maxValueWorkBytes)
+                throw Refusal { "an attribute value would take the parser too long to read" };
+        }
+
+        size_t length = 0, allocated = 0;
+        juce::int64 work = 0;
+    };
 
     void readQuotedString()
     {
         const auto quote = readNextChar();
-        const auto valueStart = input;
+        ValueWork value;
 
         while (! outOfData)
         {
@@ -224,8 +261,7 @@ private:
 
             if (c == '&')
             {
-                chargeAppend (valueStart);
-                readEntity (false);
+                value.append (readEntity (false));
                 continue;
             }
 
@@ -235,8 +271,8 @@ private:
             {
                 const auto character = *input;
 
-                if ((character == quote || character == '&') && input != runStart)
-                    chargeAppend (valueStart);
+                if (character == quote || character == '&')
+                    value.append ((size_t) (input.getAddress() - runStart.getAddress()));
 
                 if (character == quote)
                 {
@@ -279,7 +315,7 @@ private:
         }
 
         if (level > maxNestingDepth)
-            throw Refusal();
+            throw Refusal { "its elements are nested deeper than 64 levels" };
 
         addName (input, endOfName);
         input = endOfName;
@@ -387,7 +423,7 @@ private:
             // text, goes back to read it as text, stops at the instruction's '<' and starts over,
             // for ever.
             if (input == beforeWhiteSpace)
-                throw Refusal();
+                throw Refusal { "element text starts with a processing instruction" };
         }
     }
 
@@ -449,79 +485,110 @@ private:
         }
     }
 
-    void readEntity (bool inElementContent)
+    // The UTF-8 length of a character JUCE appends; it appends nothing for 0.
+    static size_t bytesAppendedFor (juce::uint64 characterCode) noexcept
+    {
+        const auto c = (juce::uint32) characterCode;
+        return c == 0 ? 0 : juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
+    }
+
+    // Steps over an entity as JUCE does and returns the bytes JUCE appends for it to an attribute
+    // value (in element text JUCE collects them in a stream, at no extra cost).
+    size_t readEntity (bool inElementContent)
     {
         ++input;
 
         if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)
         {
             input += 4;
+            return 1;
         }
-        else if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0
-                 || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0)
+
+        if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0
+            || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0)
         {
             input += 5;
+            return 1;
         }
-        else if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0
-                 || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0)
+
+        if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0
+            || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0)
         {
             input += 3;
+            return 1;
         }
-        else if (*input == '#')
+
+        if (*input == '#')
         {
             ++input;
+            juce::uint64 code = 0; // wraps as JUCE's does
 
             if (*input == 'x' || *input == 'X')
             {
                 ++input;
 
                 for (int digits = 0; input[0] != ';'; ++input)
-                    if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++digits > 8)
+                {
+                    const auto digit = juce::CharacterFunctions::getHexDigitValue (input[0]);
+
+                    if (digit < 0 || ++digits > 8)
                         break;
+
+                    code = (code << 4) | (juce::uint64) digit;
+                }
 
                 // JUCE steps over whatever ended the digits, even the end of the text.
                 if (*input == 0)
-                    throw Refusal();
+                    throw Refusal { "a character reference is cut off by the end of the text" };
 
                 ++input;
+                return bytesAppendedFor (code);
             }
-            else if (input[0] >= '0' && input[0] <= '9')
+
+            if (input[0] >= '0' && input[0] <= '9')
             {
+                // JUCE takes any character up to the semicolon as a digit.
                 for (int digits = 0;; ++input)
                 {
                     if (input[0] == 0)
-                        return;
+                        return 0;
 
                     if (input[0] == ';' || ++digits > 12)
                         break;
+
+                    code = code * 10 + (juce::uint64) (juce::int64) ((int) input[0] - '0');
                 }
 
                 ++input;
+                return bytesAppendedFor (code);
             }
+
+            return 1; // the ampersand alone
         }
-        else
+
+        const int closingSemicolon = find (input, semicolon);
+
+        if (closingSemicolon < 0)
         {
-            const int closingSemicolon = find (input, semicolon);
-
-            if (closingSemicolon < 0)
-            {
-                outOfData = true;
-                return;
-            }
-
-            // An unknown entity reads as its own name, and in element content a name that starts
-            // with '<' is parsed again as elements, beyond the reach of this model.
-            if (inElementContent && *input == '<' && closingSemicolon >= 2)
-                throw Refusal();
-
-            input += closingSemicolon + 1;
+            outOfData = true;
+            return 1; // the ampersand alone
         }
+
+        // An unknown entity reads as its own name, and in element content a name that starts
+        // with '<' is parsed again as elements, beyond the reach of this model.
+        if (inElementContent && *input == '<' && closingSemicolon >= 2)
+            throw Refusal { "an entity in element text would be read as elements" };
+
+        const auto nameStart = input;
+        input += closingSemicolon;
+        const auto nameBytes = (size_t) (input.getAddress() - nameStart.getAddress());
+        ++input;
+        return nameBytes;
     }
 
     CharPointer input;
     bool outOfData = false;
     int failedSearches = 0;
-    juce::int64 valueCopyBytes = 0;
     std::array<const char*, numNeedles> absentFrom {};
     std::set<std::string_view> names;
 };
@@ -549,15 +616,35 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
+juce::String findReasonToRefuseXml (const juce::String& text)
 {
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxXmlDocumentBytes || ! XmlParserModel (text).allowsParsing())
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > maxXmlDocumentBytes)
+        return "the text holds " + juce::String (bytes) + " bytes, more than " + juce::String (maxXmlDocumentBytes);
+
+    return XmlParserModel (text).findRefusal();
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String& refusal)
+{
+    refusal = findReasonToRefuseXml (text);
+
+    if (refusal.isNotEmpty())
         return nullptr;
 
     auto xml = juce::parseXML (text);
 
-    if (xml != nullptr && hasRepeatedAttribute (*xml))
-        return nullptr;
+    if (xml == nullptr)
+        refusal = "the text is not XML";
+    else if (hasRepeatedAttribute (*xml))
+        refusal = "an element has the same attribute twice";
 
-    return xml;
+    return refusal.isEmpty() ? std::move (xml) : nullptr;
+}
+
+juce::int64 getWrittenAttributeValueBytes (const juce::String& value)
+{
+    juce::XmlElement element ("a");
+    element.setAttribute ("v", value);
+    const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return (juce::int64) written.getNumBytesAsUTF8() - (juce::int64) std::string_view ("<a v=\"\"/>").size();
 }

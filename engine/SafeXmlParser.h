@@ -16,12 +16,23 @@ constexpr juce::int64 maxXmlDocumentBytes = 1024 * 1024;
 //   one sorted array, and inserting thousands of new ones takes quadratic time);
 // - texts that make JUCE search the rest of the text in vain more often than a document cut off
 //   at any point does (each such search reads to the end);
-// - attribute values that JUCE would copy over and over while building them (it copies the value
-//   so far for every character reference), beyond what a document of ours could need;
+// - attribute values that would cost JUCE more work to build than any value its own writer makes
+//   within a document of maxXmlDocumentBytes (it measures, and often copies, the value so far at
+//   every entity);
 // - text in an element that starts with a processing instruction (JUCE loops on it for ever);
 // - an entity in element content that JUCE would read as elements, and a hexadecimal character
 //   reference cut off by the end of the text (JUCE reads past the end there);
 // - elements with a repeated attribute (not well-formed; JUCE would keep both, and the value in
 //   effect and the value saved next could differ).
-// Accepting or refusing takes time in proportion to the text's length.
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
+// Accepting or refusing takes time in proportion to the text's length. Whatever JUCE's writer makes
+// of a tree of at most 64 levels and 1,024 names passes, up to maxXmlDocumentBytes.
+//
+// Returns the element, or null with the reason (a short phrase for the log) in `refusal`.
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String& refusal);
+
+// The reason parseXmlSafely would refuse the text before JUCE reads it, or an empty string.
+// Documents JUCE's writer made need no more than this.
+juce::String findReasonToRefuseXml (const juce::String& text);
+
+// The bytes a value takes between its quotes when JUCE's writer writes it as an attribute.
+juce::int64 getWrittenAttributeValueBytes (const juce::String& value);

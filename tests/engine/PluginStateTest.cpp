@@ -285,24 +285,47 @@ TEST (PluginState, BareParameterStateRestoresValuesAndKeepsTheRecord)
     expectSameRecord (actual, recordBefore);
 }
 
-TEST (PluginState, UserPresetComesBackUnderTheFactoryNameOfItsIndex)
+// A state saved on a user preset comes back under that preset's name, with its file where the
+// folder still holds it, while the program hosts see stays the factory index it was saved with.
+TEST (PluginState, StateSavedOnAUserPresetComesBackUnderItsName)
 {
-    CaldrinAudioProcessor source, target;
+    PresetManager::getUserPresetFolder().deleteRecursively();
+    CaldrinAudioProcessor source;
     source.setCurrentProgram (6);
     setPlainParameterValue (source.parameters, "filter.cutoff", 321.0f);
     setPlainParameterValue (source.parameters, "osc1.octave", 2.0f);
     ASSERT_TRUE (source.presetManager.saveUserPreset ("My Own Thing", "Mine", "Saved by a test."));
-    ASSERT_FALSE (source.presetManager.isFactoryPreset());
+    const auto file = source.presetManager.getUserPresetFile();
 
     const auto state = stateOf (source);
-    EXPECT_NE (xmlTextOf (state).find ("presetName=\"My Own Thing\""), std::string::npos);
+    EXPECT_NE (xmlTextOf (state).find ("factoryPresetIndex=\"6\" presetName=\"My Own Thing\""), std::string::npos);
 
-    restore (target, state);
+    {
+        SCOPED_TRACE ("the file is there");
+        CaldrinAudioProcessor target;
+        moveAwayFromDefaults (target, 2);
+        restore (target, state);
 
-    const auto actual = snapshotOf (target);
-    expectSameValues (actual, snapshotOf (source));
-    expectFactoryRecord (actual, 6);
-    EXPECT_EQ (target.getCurrentProgram(), 6);
+        const auto actual = snapshotOf (target);
+        expectSameValues (actual, snapshotOf (source));
+        expectSameRecord (actual, snapshotOf (source));
+        EXPECT_EQ (actual.category, "Mine");
+        EXPECT_EQ (actual.file, file);
+        EXPECT_EQ (target.getCurrentProgram(), 6);
+        EXPECT_EQ (stateOf (target), state);
+    }
+
+    {
+        SCOPED_TRACE ("the file is gone");
+        ASSERT_TRUE (file.deleteFile());
+        CaldrinAudioProcessor target;
+        restore (target, state);
+
+        const auto actual = snapshotOf (target);
+        expectSameValues (actual, snapshotOf (source));
+        expectSameRecord (actual, { {}, 6, "My Own Thing", "User", "User preset saved from Sonivera.", juce::File(), false });
+        EXPECT_EQ (stateOf (target), state);
+    }
 
     PresetManager::getUserPresetFolder().deleteRecursively();
 }
@@ -314,14 +337,13 @@ struct StateCase
 {
     enum class Outcome
     {
-        changesNothing, // record and values as before
-        refused,        // the same, and the log says why
-        restores        // the record of `index`, the source's values
+        refused, // record and values as before, and the log says why
+        restores // the record of `index`, the source's values
     };
 
     std::string name;
     std::string bytes;
-    Outcome outcome = Outcome::changesNothing;
+    Outcome outcome = Outcome::refused;
     int index = -1;
     std::vector<std::pair<juce::String, float>> overrides = {}; // values that differ from the outcome's
     juce::StringArray kept = {};                                // values the target keeps despite a restore
@@ -375,10 +397,6 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     std::vector<StateCase> cases;
     const auto text = xmlTextOf (validState);
 
-    auto nothing = [&] (std::string name, std::string bytes)
-    {
-        cases.push_back ({ std::move (name), std::move (bytes), O::changesNothing, -1 });
-    };
     auto refused = [&] (std::string name, std::string bytes, std::string reason)
     {
         cases.push_back ({ std::move (name), std::move (bytes), O::refused, -1, {}, {}, std::move (reason) });
@@ -394,24 +412,31 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     const std::string noParameters = "no CaldrinParameters";
     const std::string cutOff = "the document is cut off";
 
-    nothing ("empty", {});
-    nothing ("header only", validState.substr (0, 8));
-    nothing ("a single character of text", wrapInStateEnvelope ("<"));
-    nothing ("wrong magic", withLittleEndian (validState, 0, 0x21324357));
-    nothing ("length 0", withLittleEndian (validState, 4, 0));
-    nothing ("length with the top bit set", withLittleEndian (validState, 4, 0x80000000u | (juce::uint32) text.size()));
-    nothing ("length -1", withLittleEndian (validState, 4, 0xffffffffu));
-    nothing ("length shorter than the text", withLittleEndian (validState, 4, (juce::uint32) text.size() / 2));
-    nothing ("XML cut inside a parameter", wrapInStateEnvelope (text.substr (0, text.size() / 2)));
-    nothing ("XML cut after a complete parameter", wrapInStateEnvelope (text.substr (0, text.rfind ("/>") + 2)));
-    nothing ("block cut in the middle", validState.substr (0, validState.size() / 2));
-    nothing ("text that is not XML", wrapInStateEnvelope ("this is not a saved state"));
-    nothing ("XML of another root", wrapInStateEnvelope ("<?xml version=\"1.0\"?> <Foo factoryPresetIndex=\"3\">" + parameterElement (text) + "</Foo>"));
-    nothing ("root type differs in case", wrapInStateEnvelope ("<soniveraState factoryPresetIndex=\"3\"/>"));
-    nothing ("invalid UTF-8 in an attribute", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")));
-    nothing ("lone continuation byte", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")));
-    nothing ("truncated multi-byte character at the end", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"));
-    nothing ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))));
+    const std::string noBytes = "there are no bytes", headerOnly = "the block is no longer than its header";
+    const std::string noMagic = "the block does not start with the XML envelope's magic number";
+    const std::string badLength = "the envelope's length field is not positive", notUtf8 = "the text is not valid UTF-8";
+    const std::string notXml = "the text is not XML";
+    const std::string otherRoot = "its root element is neither SoniveraState nor CaldrinParameters";
+
+    refused ("empty", {}, noBytes);
+    refused ("header only", validState.substr (0, 8), headerOnly);
+    refused ("a single character of text", wrapInStateEnvelope ("<"), notXml);
+    refused ("wrong magic", withLittleEndian (validState, 0, 0x21324357), noMagic);
+    refused ("length 0", withLittleEndian (validState, 4, 0), badLength);
+    refused ("length with the top bit set", withLittleEndian (validState, 4, 0x80000000u | (juce::uint32) text.size()), badLength);
+    refused ("length -1", withLittleEndian (validState, 4, 0xffffffffu), badLength);
+    refused ("length shorter than the text", withLittleEndian (validState, 4, (juce::uint32) text.size() / 2), notXml);
+    refused ("XML cut inside a parameter", wrapInStateEnvelope (text.substr (0, text.size() / 2)), notXml);
+    refused ("XML cut after a complete parameter", wrapInStateEnvelope (text.substr (0, text.rfind ("/>") + 2)), notXml);
+    refused ("block cut in the middle", validState.substr (0, validState.size() / 2), notXml);
+    refused ("text that is not XML", wrapInStateEnvelope ("this is not a saved state"), notXml);
+    refused ("XML of another root", wrapInStateEnvelope ("<?xml version=\"1.0\"?> <Foo factoryPresetIndex=\"3\">" + parameterElement (text) + "</Foo>"), otherRoot);
+    refused ("root type differs in case", wrapInStateEnvelope ("<soniveraState factoryPresetIndex=\"3\"/>"), otherRoot);
+    refused ("invalid UTF-8 in an attribute", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")), notUtf8);
+    refused ("lone continuation byte", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")), notUtf8);
+    refused ("truncated multi-byte character at the end", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"), notUtf8);
+    refused ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))),
+             "its elements are nested deeper than 64 levels");
 
     // Whatever the document says, the preset record never changes without the values it names.
     refused ("SoniveraState without parameters", wrapInStateEnvelope (soniveraState (" version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"")), noParameters);
@@ -487,7 +512,7 @@ TEST (PluginState, DamagedAndUnusualBlocks)
         const auto bytesLine = "setStateInformation bytes=" + std::to_string (c.bytes.size());
 
         if (c.outcome == StateCase::Outcome::refused)
-            expectLoggedExactly (logOffset, { bytesLine, "setStateInformation refused: " + c.reason });
+            expectLoggedExactly (logOffset, { bytesLine, "setStateInformation refused: " + juce::String (c.reason).replace (".", "\\.").toStdString() });
         else
             expectLoggedExactly (logOffset, { bytesLine });
 
@@ -630,7 +655,7 @@ TEST (PluginState, NullPointerIsLoggedAndIgnored)
 
     target.setStateInformation (nullptr, 0);
 
-    expectLoggedExactly (logOffset, { "setStateInformation bytes=0" });
+    expectLoggedExactly (logOffset, { "setStateInformation bytes=0", "setStateInformation refused: there are no bytes" });
     expectSameRecord (snapshotOf (target), before);
     expectSameValues (snapshotOf (target), before);
 }

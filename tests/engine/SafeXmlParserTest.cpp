@@ -123,8 +123,9 @@ std::vector<HostileCase> makeHostileCases()
         // Searches of the rest of the text, again and again.
         { "a million ampersands without a semicolon", repeat ("&", 1000000), false, true },
         { "comments in a start tag after a bare ampersand", " b=\"& " + repeat ("<!--x=' ", 120000), true, true },
-        // A value copied whole for each of its character references.
-        { "a value of 170,000 character references", " note=\"" + repeat ("&#233;", 170000) + "\"", true },
+        // A value JUCE measures and copies at every one of its 680,000 appends: more work than
+        // anything its writer makes.
+        { "a value of 340,000 bare ampersands each followed by a letter", " note=\"" + repeat ("&#a", 340000) + "\"", true },
         // Longer than any document of ours.
         { "more than 1 MiB", "<!--" + repeat ("x", 1024 * 1024) + "-->" },
     };

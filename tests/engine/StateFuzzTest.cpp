@@ -204,18 +204,40 @@ void expectValuesInRange (CaldrinAudioProcessor& processor)
     }
 }
 
-void expectFactoryRecordOrUnchanged (const Record& after, const Record& before)
+// A restore makes current the factory preset at the saved index or, under another saved name, the
+// user preset of that name: with its file where the folder holds one (only "Fuzz Base" ever does
+// here), else under the name alone.
+void expectRestoredRecordOrUnchanged (const Record& after, const Record& before)
 {
     if (after == before)
         return;
 
     ASSERT_TRUE (after.index >= 0 && after.index < (int) getFactoryPresets().size()) << after.index;
     const auto& preset = getFactoryPresets()[(size_t) after.index];
-    EXPECT_EQ (after.name, preset.name);
-    EXPECT_EQ (after.category, preset.category);
-    EXPECT_EQ (after.description, preset.description);
-    EXPECT_EQ (after.file, juce::File());
-    EXPECT_TRUE (after.factory);
+
+    if (after.factory)
+    {
+        EXPECT_EQ (after.name, preset.name);
+        EXPECT_EQ (after.category, preset.category);
+        EXPECT_EQ (after.description, preset.description);
+        EXPECT_EQ (after.file, juce::File());
+        return;
+    }
+
+    EXPECT_NE (after.name, preset.name);
+
+    if (after.file == juce::File())
+    {
+        EXPECT_EQ (after.category, "User");
+        EXPECT_EQ (after.description, "User preset saved from Sonivera.");
+    }
+    else
+    {
+        EXPECT_EQ (after.name, "Fuzz Base");
+        EXPECT_EQ (after.file, PresetManager::getUserPresetFileForName ("Fuzz Base"));
+        EXPECT_EQ (after.category, "User");
+        EXPECT_EQ (after.description, "Start point");
+    }
 }
 
 std::vector<std::string> makeStateCorpus()
@@ -258,7 +280,7 @@ TEST (StateFuzz, MutatedStatesLeaveTheProcessorConsistent)
         const auto recordAfter = recordOf (target.presetManager);
 
         expectValuesInRange (target);
-        expectFactoryRecordOrUnchanged (recordAfter, recordBefore);
+        expectRestoredRecordOrUnchanged (recordAfter, recordBefore);
         ++(recordAfter == recordBefore ? unchangedRecords : changedRecords);
 
         // Whatever was accepted is written back and restores the same way.
@@ -268,13 +290,8 @@ TEST (StateFuzz, MutatedStatesLeaveTheProcessorConsistent)
             const auto state = stateOf (target);
             copy.setStateInformation (state.data(), (int) state.size());
             EXPECT_EQ (normalisedValues (copy), normalisedValues (target)) << "written back: " << escaped (state);
-            EXPECT_EQ (copy.presetManager.getFactoryPresetIndex(), target.presetManager.getFactoryPresetIndex());
-
-            if (target.presetManager.isFactoryPreset())
-            {
-                EXPECT_TRUE (recordOf (copy.presetManager) == recordOf (target.presetManager))
-                    << "written back: " << escaped (state);
-            }
+            EXPECT_TRUE (recordOf (copy.presetManager) == recordOf (target.presetManager))
+                << "written back: " << escaped (state);
         }
 
         if (HasFailure())
