@@ -759,6 +759,32 @@ TEST_F (PresetBrowserPaintTest, TextsOfAUserPresetAfterALoad)
                  { 62, 55, 178, 27 });
 }
 
+// A reopened project or a restarted program shows the user preset its state was saved on: with
+// the file's texts, its file ticked and Delete offered while the folder holds it, and under its
+// own name in the user category once the file is gone.
+TEST_F (PresetBrowserPaintTest, TextsOfTheUserPresetARestoredStateWasSavedOn)
+{
+    const auto file = writePresetFile ("My Lead.soniverapreset", "AC/DC Lead", 2345.0f, "Lead", "My own lead.");
+    CaldrinAudioProcessor source;
+    source.setCurrentProgram (5);
+    ASSERT_TRUE (source.presetManager.loadUserPresetFile (file));
+    setPlainParameterValue (source.parameters, "osc1.level", 0.4f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    browser.setSize (302, 96);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    expectTexts ("LEAD", "AC/DC Lead", "My own lead.", { 62, 14, 178, 16 }, { 62, 30, 178, 25 }, { 62, 55, 178, 27 });
+    EXPECT_EQ (tickedIds (menu()), std::vector<int> { 2000 });
+    EXPECT_TRUE (menu()[deletePosition].enabled);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+
+    ASSERT_TRUE (file.deleteFile());
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    expectTexts ("USER", "AC/DC Lead", "User preset saved from Sonivera.", { 62, 14, 178, 16 }, { 62, 30, 178, 25 },
+                 { 62, 55, 178, 27 });
+}
+
 TEST_F (PresetBrowserPaintTest, WellAndChevronsWhereTheZonesAre)
 {
     for (const bool light : { false, true })

@@ -330,6 +330,72 @@ TEST (PluginState, StateSavedOnAUserPresetComesBackUnderItsName)
     PresetManager::getUserPresetFolder().deleteRecursively();
 }
 
+// Which preset a restored name finds: the file whose preset (as a load would read it) has that
+// name, the file a save of that name writes coming first; else the name alone.
+TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
+{
+    const auto folder = PresetManager::getUserPresetFolder();
+    const auto presetFile = [] (const std::string& attributes)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SoniveraPreset" + attributes + "><Parameters/></SoniveraPreset>\r\n";
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> files;
+        std::string savedName;
+        int index = 3;
+        const char* expectedFile = nullptr; // none: the name alone
+        const char* category = "User";
+        const char* description = "User preset saved from Sonivera.";
+    };
+
+    const Case cases[] = {
+        { "the file name differs from the name", { { "Pad 1.soniverapreset", presetFile (" presetName=\"Pad 1.5\" category=\"Pad\" description=\"Soft.\"") } },
+          "Pad 1.5", 3, "Pad 1.soniverapreset", "Pad", "Soft." },
+        { "a file without a presetName goes by its file name", { { "My Pad.soniverapreset", presetFile ("") } },
+          "My Pad", 3, "My Pad.soniverapreset", "User", "User preset loaded from disk." },
+        { "of two files with that name, the one a save writes", { { "A copy.soniverapreset", presetFile (" presetName=\"Twin\" category=\"A\"") },
+                                                                 { "Twin.soniverapreset", presetFile (" presetName=\"Twin\" category=\"B\"") } },
+          "Twin", 3, "Twin.soniverapreset", "B", "User preset loaded from disk." },
+        { "a file named so that holds another preset", { { "Lost.soniverapreset", presetFile (" presetName=\"Found\"") } }, "Lost" },
+        { "an unreadable file is passed over", { { "Broken.soniverapreset", "not a preset" },
+                                                { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
+          "Broken", 3, "Other.soniverapreset", "Fixed", "User preset loaded from disk." },
+        { "another factory preset's name", {}, "Gravity Bass", 0 },
+        { "an empty name", {}, "", 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        for (const auto& [fileName, content] : c.files)
+            ASSERT_TRUE (folder.getChildFile (fileName).replaceWithData (content.data(), content.size()));
+
+        CaldrinAudioProcessor source, target;
+        moveAwayFromDefaults (source, 11);
+        const auto text = xmlTextOf (stateOf (source));
+        const auto withName = std::regex_replace (text, std::regex ("factoryPresetIndex=\"11\" presetName=\"[^\"]*\""),
+                                                  "factoryPresetIndex=\"" + std::to_string (c.index) + "\" presetName=\"" + c.savedName + "\"");
+        ASSERT_NE (withName, text);
+
+        restore (target, wrapInStateEnvelope (withName));
+
+        const auto file = c.expectedFile != nullptr ? folder.getChildFile (c.expectedFile) : juce::File();
+        const auto actual = snapshotOf (target);
+        expectSameValues (actual, snapshotOf (source));
+        expectSameRecord (actual, { {}, c.index, juce::String (c.savedName), c.category, c.description, file, false });
+        EXPECT_EQ (target.getCurrentProgram(), c.index);
+        EXPECT_EQ (xmlTextOf (stateOf (target)), withName);
+    }
+
+    folder.deleteRecursively();
+}
+
 //==============================================================================
 // Damaged, hostile and unusual blocks. The target starts on program 7 with edited values, the
 // source of the valid block on program 11 with other edits.
@@ -435,6 +501,8 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     refused ("invalid UTF-8 in an attribute", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"bad \xff byte\"")), notUtf8);
     refused ("lone continuation byte", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"\x80\"")), notUtf8);
     refused ("truncated multi-byte character at the end", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"), notUtf8);
+    refused ("a preset name over 256 KiB as written", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"" + repeat ("&lt;", 65537) + "\"", parameterElement (text))),
+             "its preset name takes more than 262144 bytes");
     refused ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))),
              "its elements are nested deeper than 64 levels");
 
@@ -541,6 +609,88 @@ TEST (PluginState, DamagedAndUnusualBlocks)
         }
 
         expectSameValues (after, expected);
+    }
+}
+
+// A state saved again can grow: numbers written at full length, parameter entries JUCE's tree
+// adds, a bare parameter state wrapped, characters the writer escapes. Whatever state is taken
+// in, the state saved next must come back the same way, also at the largest size taken in; a
+// state whose next saving could not is refused up front, with its reason.
+TEST (PluginState, EveryStateTakenInComesBackFromTheStateSavedNext)
+{
+    CaldrinAudioProcessor source;
+    moveAwayFromDefaults (source, 11);
+    const auto text = xmlTextOf (stateOf (source));
+    const auto parameters = parameterElement (text);
+    const auto open = text.substr (0, text.find ("<CaldrinParameters"));
+
+    const auto withPadding = [] (const std::string& element, const std::string& padding)
+    {
+        return "<CaldrinParameters pad=\"" + padding + "\"" + element.substr (std::string ("<CaldrinParameters").size());
+    };
+
+    struct Family
+    {
+        const char* name;
+        std::function<std::string (int)> document; // grows with its argument
+    };
+
+    const Family families[] = {
+        { "numbers written short",
+          [&] (int n)
+          {
+              const auto shortNumbers = std::regex_replace (parameters, std::regex ("value=\"[^\"]*\""), "value=\"1\"");
+              return open + withPadding (shortNumbers, std::string ((size_t) n, 'x')) + "</SoniveraState>";
+          } },
+        { "parameter entries missing",
+          [&] (int n) { return open + "<CaldrinParameters pad=\"" + std::string ((size_t) n, 'x') + "\"/></SoniveraState>"; } },
+        { "a bare parameter state", [&] (int n) { return withPadding (parameters, std::string ((size_t) n, 'x')); } },
+        { "characters the writer escapes", [&] (int n) { return open + withPadding (parameters, std::string ((size_t) n, '\t')) + "</SoniveraState>"; } },
+        { "a preset name in plain UTF-8",
+          [&] (int n)
+          {
+              return std::regex_replace (text, std::regex ("presetName=\"[^\"]*\""), "presetName=\"" + repeat ("\xc3\xa9", n) + "\"");
+          } },
+    };
+
+    for (const auto& family : families)
+    {
+        SCOPED_TRACE (family.name);
+
+        const auto takesIn = [&] (CaldrinAudioProcessor& target, const std::string& bytes)
+        {
+            const auto logOffset = getLogFile().getSize();
+            restore (target, bytes);
+            return ! readLogFrom (logOffset).contains ("setStateInformation refused");
+        };
+
+        // The largest document of the family that is taken in.
+        int taken = 0, refused = 1024 * 1024;
+
+        while (refused - taken > 1)
+        {
+            const int middle = (taken + refused) / 2;
+            CaldrinAudioProcessor probe;
+            (takesIn (probe, wrapInStateEnvelope (family.document (middle))) ? taken : refused) = middle;
+        }
+
+        CaldrinAudioProcessor target;
+        ASSERT_TRUE (takesIn (target, wrapInStateEnvelope (family.document (taken))));
+        EXPECT_GT (taken, 40000) << "the limit is met far too early";
+
+        const auto next = stateOf (target);
+        CaldrinAudioProcessor copy;
+        ASSERT_TRUE (takesIn (copy, next)) << "the state saved next is refused; it holds " << next.size() << " bytes";
+        expectSameValues (snapshotOf (copy), snapshotOf (target));
+        expectSameRecord (snapshotOf (copy), snapshotOf (target));
+        EXPECT_EQ (stateOf (copy), next);
+
+        CaldrinAudioProcessor beyond;
+        moveAwayFromDefaults (beyond, 7);
+        const auto before = snapshotOf (beyond);
+        EXPECT_FALSE (takesIn (beyond, wrapInStateEnvelope (family.document (taken + 1))));
+        expectSameValues (snapshotOf (beyond), before);
+        expectSameRecord (snapshotOf (beyond), before);
     }
 }
 

@@ -211,3 +211,114 @@ TEST_F (SafeXmlParser, DocumentsWithinTheLimitsStillLoad)
     EXPECT_EQ (getPlainParameterValue (target.parameters, "filter.cutoff"), 777.0f);
 }
 } // namespace
+
+namespace
+{
+// `count` characters cycling through `sample`.
+juce::String cycled (const char* sample, int count)
+{
+    const auto characters = juce::String::fromUTF8 (sample);
+    juce::String text;
+    text.preallocateBytes ((size_t) count * 4);
+
+    for (int i = 0; i < count; ++i)
+        text << characters[i % characters.length()];
+
+    return text;
+}
+
+// The text whose written form costs JUCE the most to read back per byte: about three eighths
+// plain letters, then a letter before every character the writer escapes.
+juce::String costliestText (juce::int64 writtenBytes)
+{
+    const auto letters = (int) (writtenBytes * 3 / 8);
+    return juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("a<", (int) (writtenBytes - letters) / 5);
+}
+
+struct WrittenText
+{
+    const char* name;
+    juce::String text;
+};
+
+std::vector<WrittenText> makeWrittenTexts()
+{
+    return {
+        { "20,000 Japanese characters", cycled ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\xaa\xac\xe6\x98\x8e\xe3\x80\x81\xe9\x9f\xb3\xe8\x89\xb2\xe3\x80\x82", 20000) },
+        { "20,000 Russian characters", cycled ("\xd0\x9c\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd0\xb9 \xd0\xb1\xd0\xb0\xd1\x81, \xd1\x84\xd0\xb8\xd0\xbb\xd1\x8c\xd1\x82\xd1\x80. ", 20000) },
+        { "20,000 emoji-rich characters", cycled ("\xf0\x9f\x8e\xb9\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe2\x9c\xa8 pad \xf0\x9f\x8c\x8a\xf0\x9f\x98\x80", 20000) },
+        { "3,000 CJK characters", cycled ("\xe9\x9f\xb3\xe8\x89\xb2\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8", 3000) },
+        { "2,897 CJK characters", cycled ("\xe9\x9f\xb3\xe8\x89\xb2", 2897) },
+        { "3,377 Cyrillic characters", cycled ("\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba", 3377) },
+        { "3,658 Greek characters", cycled ("\xce\xae\xcf\x87\xce\xbf\xcf\x82", 3658) },
+        { "7,396 emoji-rich characters", cycled ("\xf0\x9f\x8e\xb5 ok \xf0\x9f\x94\x8a", 7396) },
+        { "the costliest text a preset name may hold", costliestText (PresetManager::maxPresetNameBytes) },
+    };
+}
+} // namespace
+
+// Whatever the synth writes, it reads back: texts in any script, as long as users write them and
+// as long as a document may hold them, saved as a preset's description and as its name, and in
+// the state of a processor on that preset. Each loads with every value.
+TEST_F (SafeXmlParser, WhateverTheSynthWritesLoadsBack)
+{
+    RealDocuments real;
+    auto& writer = real.source.presetManager;
+    const auto expected = snapshotOf (real.source).values;
+
+    const auto soundValues = [] (CaldrinAudioProcessor& processor)
+    {
+        std::vector<float> values;
+
+        for (const auto& id : getSoundParameterIds())
+            values.push_back (getPlainParameterValue (processor.parameters, id));
+
+        return values;
+    };
+
+    const auto loadBack = [&] (const juce::File& file)
+    {
+        CaldrinAudioProcessor reader;
+        moveAwayFromDefaults (reader);
+        EXPECT_TRUE (reader.presetManager.loadUserPresetFile (file));
+        EXPECT_EQ (soundValues (reader), soundValues (real.source));
+        return reader.presetManager.getCurrentPreset();
+    };
+
+    for (const auto& [name, text] : makeWrittenTexts())
+    {
+        SCOPED_TRACE (name);
+
+        ASSERT_TRUE (writer.saveUserPreset ("Described", "User", text));
+        EXPECT_EQ (loadBack (writer.getUserPresetFile()).description, text);
+
+        // (A name is saved trimmed.)
+        const auto presetName = text.trim();
+        ASSERT_TRUE (writer.saveUserPreset (presetName, "User", "Named."));
+        EXPECT_EQ (loadBack (writer.getUserPresetFile()).presetName, presetName);
+
+        juce::MemoryBlock state;
+        real.source.getStateInformation (state);
+        CaldrinAudioProcessor restored;
+        moveAwayFromDefaults (restored);
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (snapshotOf (restored).values, expected);
+        EXPECT_EQ (restored.presetManager.getPresetName(), presetName);
+        EXPECT_EQ (restored.presetManager.getUserPresetFile(), writer.getUserPresetFile());
+    }
+
+    // Two values, each as costly as one alone may be.
+    const auto both = cycled ("\xe9\x9f\xb3\xe8\x89\xb2", 2100);
+    ASSERT_TRUE (writer.saveUserPreset (both, "User", both));
+    const auto record = loadBack (writer.getUserPresetFile());
+    EXPECT_EQ (record.presetName, both);
+    EXPECT_EQ (record.description, both);
+
+    // The costliest description that fits in a preset file of the largest size.
+    ASSERT_TRUE (writer.saveUserPreset ("Largest", "User", {}));
+    const auto room = maxXmlDocumentBytes - writer.getUserPresetFile().getSize();
+    const auto largest = costliestText (room);
+    ASSERT_TRUE (writer.saveUserPreset ("Largest", "User", largest));
+    EXPECT_GT (writer.getUserPresetFile().getSize(), maxXmlDocumentBytes - 8);
+    EXPECT_EQ (loadBack (writer.getUserPresetFile()).description, largest);
+}

@@ -1,4 +1,5 @@
 #include "engine/CaldrinAudioProcessor.h"
+#include "engine/DebugLog.h"
 #include "engine/FactoryPresets.h"
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -70,6 +72,35 @@ void writeBytes (const juce::File& file, const std::string& bytes)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
+}
+
+// The messages (without their timestamps) the debug log gained after `offset`.
+juce::StringArray logMessagesSince (juce::int64 offset)
+{
+    juce::FileInputStream in (getLogFile());
+
+    if (! in.openedOk())
+        return {};
+
+    in.setPosition (offset);
+    juce::StringArray messages;
+    messages.addLines (in.readEntireStreamAsString());
+    messages.removeEmptyStrings();
+
+    for (auto& message : messages)
+        message = message.fromFirstOccurrenceOf (" | ", false, false);
+
+    return messages;
+}
+
+// A refused load says so in one log line, with its reason and the file.
+void expectOneLoadRefusalLogged (juce::int64 logOffset, const juce::File& file)
+{
+    const auto messages = logMessagesSince (logOffset);
+    ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (messages[0].startsWith ("loadUserPresetFile refused: ")) << messages[0];
+    EXPECT_TRUE (messages[0].endsWith (": " + file.getFullPathName())) << messages[0];
+    EXPECT_GT (messages[0].length(), juce::String ("loadUserPresetFile refused: : " + file.getFullPathName()).length()) << "no reason";
 }
 
 std::vector<std::string> splitCrLf (const std::string& text)
@@ -261,6 +292,121 @@ TEST_F (UserPresetFiles, SavedFactoryPresetHasTheDocumentedTextLayout)
     EXPECT_EQ (manager.getPresetName(), "Gravity Bass User");
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
     EXPECT_NE (readBytes (file).find ("<Parameter id=\"filter.cutoff\" value=\"500.0\"/>"), std::string::npos);
+}
+
+// A factory preset saved twice with different sounds keeps both: the second save takes the next
+// free name instead of replacing the first. Names already taken by anything, even a folder or a
+// link to nowhere, are skipped and left as they are.
+TEST_F (UserPresetFiles, SavingAFactoryPresetAgainNeverReplacesTheEarlierSave)
+{
+    const int gravity = indexOfFactoryPreset ("Gravity Bass");
+    ASSERT_GE (gravity, 0);
+
+    const auto saveTweaked = [&] (float cutoff)
+    {
+        processor.setCurrentProgram (gravity);
+        setPlainParameterValue (processor.parameters, "filter.cutoff", cutoff);
+        return manager.saveCurrentAsUserPreset();
+    };
+
+    const auto fileNamed = [] (const juce::String& name) { return presetFolder().getChildFile (name + ".soniverapreset"); };
+    const auto cutoffIn = [] (const juce::File& file)
+    {
+        CaldrinAudioProcessor reader;
+        EXPECT_TRUE (reader.presetManager.loadUserPresetFile (file)) << file.getFileName();
+        return getPlainParameterValue (reader.parameters, "filter.cutoff");
+    };
+
+    ASSERT_TRUE (saveTweaked (1486.82f));
+    const auto first = fileNamed ("Gravity Bass User");
+    const auto firstBytes = readBytes (first);
+    const float firstCutoff = cutoffIn (first);
+
+    ASSERT_TRUE (saveTweaked (106.97f));
+    const auto second = fileNamed ("Gravity Bass User 2");
+    EXPECT_EQ (readBytes (first), firstBytes);
+    expectRecord (recordOf (manager), { gravity, "Gravity Bass User 2", "User", savedDescription, second, false });
+    EXPECT_EQ (cutoffIn (second), getPlainParameterValue (processor.parameters, "filter.cutoff"));
+    EXPECT_NE (cutoffIn (second), firstCutoff);
+
+    const auto folder = fileNamed ("Gravity Bass User 3");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto link = fileNamed ("Gravity Bass User 4");
+    ASSERT_EQ (::symlink ("nowhere", link.getFullPathName().toRawUTF8()), 0);
+    const auto secondBytes = readBytes (second);
+
+    ASSERT_TRUE (saveTweaked (640.0f));
+    const auto fifth = fileNamed ("Gravity Bass User 5");
+    expectRecord (recordOf (manager), { gravity, "Gravity Bass User 5", "User", savedDescription, fifth, false });
+    EXPECT_EQ (readBytes (first), firstBytes);
+    EXPECT_EQ (readBytes (second), secondBytes);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_FALSE (link.exists());
+    EXPECT_EQ (listedFileNames(), juce::StringArray ({ "Gravity Bass User 2.soniverapreset", "Gravity Bass User 5.soniverapreset",
+                                                       "Gravity Bass User.soniverapreset" }));
+}
+
+// A user preset is saved back into the file it came from, whatever that file is called, under its
+// own name and texts; no second file appears.
+TEST_F (UserPresetFiles, SavingAUserPresetUpdatesTheFileItCameFrom)
+{
+    const auto file = presetFolder().getChildFile ("my lead (final).soniverapreset");
+    writeBytes (file, presetText (" presetName=\"AC/DC Lead \xc2\xbd\" category=\"Lead\" author=\"Me\" description=\"Mine, by hand.\"",
+                                  parameterEntry ("filter.cutoff", "800") + parameterEntry ("osc1.wave", "2")));
+    const auto untouched = presetFolder().getChildFile ("ACDC Lead \xc2\xbd.soniverapreset");
+
+    processor.setCurrentProgram (9);
+    ASSERT_TRUE (manager.loadUserPresetFile (file));
+    setPlainParameterValue (processor.parameters, "filter.cutoff", 2500.0f);
+
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+
+    const auto name = juce::String::fromUTF8 ("AC/DC Lead \xc2\xbd");
+    expectRecord (recordOf (manager), { 9, name, "Lead", "Mine, by hand.", file, false });
+    EXPECT_EQ (listedFileNames(), juce::StringArray { file.getFileName() });
+    EXPECT_FALSE (untouched.exists());
+
+    CaldrinAudioProcessor reader;
+    ASSERT_TRUE (reader.presetManager.loadUserPresetFile (file));
+    expectRecord (recordOf (reader.presetManager), { 0, name, "Lead", "Mine, by hand.", file, false });
+    EXPECT_EQ (getPlainParameterValue (reader.parameters, "filter.cutoff"), 2500.0f);
+    EXPECT_EQ (getPlainParameterValue (reader.parameters, "osc1.wave"), getPlainParameterValue (processor.parameters, "osc1.wave"));
+}
+
+// A preset the synth would refuse to load is not written: the save says why in the log, and the
+// earlier file and the record stay as they were.
+TEST_F (UserPresetFiles, SaveRefusesWhatALoadWouldRefuse)
+{
+    processor.setCurrentProgram (4);
+    ASSERT_TRUE (manager.saveUserPreset ("Too Much", "User", "First version"));
+    const auto file = manager.getUserPresetFile();
+    const auto earlier = readBytes (file);
+    const auto recordBefore = recordOf (manager);
+
+    const struct
+    {
+        const char* name;
+        juce::String presetName, description;
+    } cases[] = {
+        { "a file over 1 MiB", "Too Much", juce::String::repeatedString ("a", 1024 * 1024) },
+        { "a preset name over 256 KiB as written", "Too Much" + juce::String::repeatedString ("&", 60 * 1024), "x" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto logOffset = getLogFile().getSize();
+
+        EXPECT_FALSE (manager.saveUserPreset (c.presetName, "User", c.description));
+
+        const auto messages = logMessagesSince (logOffset);
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (messages[0].startsWith ("saveUserPreset refused: ")) << messages[0];
+        EXPECT_EQ (readBytes (file), earlier);
+        EXPECT_EQ (listedFileNames(), juce::StringArray { file.getFileName() });
+        expectRecord (recordOf (manager), recordBefore);
+    }
 }
 
 TEST_F (UserPresetFiles, SaveAndLoadGiveBackEverySoundParameterExactly)
@@ -505,11 +651,13 @@ TEST_F (UserPresetFiles, LoadReadsWhatTheFileHoldsOrNothing)
         moveAwayFromDefaults (reader);
         const auto valuesBefore = allValues (reader);
         const auto recordBefore = recordOf (reader.presetManager);
+        const auto logOffset = getLogFile().getSize();
 
         EXPECT_EQ (reader.presetManager.loadUserPresetFile (file), c.loads);
 
         if (! c.loads)
         {
+            expectOneLoadRefusalLogged (logOffset, file);
             expectRecord (recordOf (reader.presetManager), recordBefore);
             expectValues (reader, valuesBefore);
             continue;
@@ -549,8 +697,10 @@ TEST_F (UserPresetFiles, HostileFilesAreNotLoaded)
         moveAwayFromDefaults (reader);
         const auto valuesBefore = allValues (reader);
         const auto recordBefore = recordOf (reader.presetManager);
+        const auto logOffset = getLogFile().getSize();
 
         EXPECT_FALSE (reader.presetManager.loadUserPresetFile (file));
+        expectOneLoadRefusalLogged (logOffset, file);
         expectRecord (recordOf (reader.presetManager), recordBefore);
         expectValues (reader, valuesBefore);
     }
@@ -568,7 +718,9 @@ TEST_F (UserPresetFiles, MissingFilesAndFoldersAreNotLoaded)
                               presetFolder().getChildFile ("Folder.soniverapreset") })
     {
         SCOPED_TRACE (file.getFullPathName());
+        const auto logOffset = getLogFile().getSize();
         EXPECT_FALSE (manager.loadUserPresetFile (file));
+        expectOneLoadRefusalLogged (logOffset, file);
         expectRecord (recordOf (manager), recordBefore);
         expectValues (processor, valuesBefore);
     }
