@@ -3,8 +3,13 @@
 // (PresetManager::loadUserPresetFile). Each is a real document of ours with one addition:
 //   distinctAttributes    as many attributes of distinct names as fit, on the root (refused);
 //   repeatingAttributes   as many attributes as fit, on the root, cycling through 1,000 names (refused);
-//   characterReferences   one attribute on the root whose value is character references (refused);
-//   repeatedParameters    the same parameter entry as often as fits (loads).
+//   costliestValue        one attribute on the root holding the text whose written form costs JUCE
+//                         the most to read, as JUCE's writer writes it (loads);
+//   valueAtTheLimit       one attribute on the root as costly as a value may be: bare ampersands,
+//                         each followed by a letter (loads);
+//   hostileValue          the same, as long as fits (refused);
+//   repeatedParameters    the same parameter entry as often as fits (loads as a preset file; a
+//                         state refuses parameters that could not be saved again beside a name).
 
 #include "engine/CaldrinAudioProcessor.h"
 #include "engine/ParameterLayout.h"
@@ -24,7 +29,9 @@ enum class Addition
 {
     distinctAttributes,
     repeatingAttributes,
-    characterReferences,
+    costliestValue,
+    valueAtTheLimit,
+    hostileValue,
     repeatedParameters
 };
 
@@ -39,6 +46,17 @@ constexpr size_t documentBytes = (size_t) maxXmlDocumentBytes;
 // `document` with `piece (i)` for i = 0, 1, ... inserted at `at` while the whole stays within
 // documentBytes, wrapped in `open` and `close`, then padded with blanks before the insertion to
 // exactly documentBytes.
+std::string repeatedText (const std::string& piece, int times)
+{
+    std::string text;
+    text.reserve (piece.size() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        text += piece;
+
+    return text;
+}
+
 template <typename Piece>
 std::string grownTo1MiB (const std::string& document, size_t at, const std::string& open, Piece piece,
                          const std::string& close)
@@ -88,8 +106,43 @@ std::string makeDocument (Addition addition, Kind kind)
         case Addition::repeatingAttributes:
             return grownTo1MiB (document, afterRootName, "", [] (int i) { return " a" + std::to_string (i % 1000) + "=\"\""; }, "");
 
-        case Addition::characterReferences:
-            return grownTo1MiB (document, afterRootName, " note=\"", [] (int) { return std::string ("&#233;"); }, "\"");
+        case Addition::costliestValue:
+        {
+            // About three eighths plain letters, then a letter before every character the writer escapes.
+            const auto room = (int) documentBytes - (int) document.size() - 8;
+            const auto letters = room * 3 / 8;
+            juce::XmlElement element ("x");
+            element.setAttribute ("note", juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("a<", (room - letters) / 5));
+            const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+            const auto value = written.substr (written.find ('"') + 1, written.rfind ('"') - written.find ('"') - 1);
+            const auto insertion = " note=\"" + value + "\"";
+            return document.substr (0, afterRootName) + std::string (documentBytes - document.size() - insertion.size(), ' ')
+                 + insertion + document.substr (afterRootName);
+        }
+
+        case Addition::valueAtTheLimit:
+        case Addition::hostileValue:
+        {
+            const auto withUnits = [&] (int units) { return document.substr (0, afterRootName) + " note=\"" + repeatedText ("&#a", units) + "\"" + document.substr (afterRootName); };
+            int units = ((int) documentBytes - (int) document.size() - 8) / 3;
+
+            if (addition == Addition::valueAtTheLimit)
+            {
+                int allowed = 0, refused = units + 1;
+
+                while (refused - allowed > 1)
+                {
+                    const int middle = (allowed + refused) / 2;
+                    const auto text = withUnits (middle);
+                    (findReasonToRefuseXml (juce::String::fromUTF8 (text.data(), (int) text.size())).isEmpty() ? allowed : refused) = middle;
+                }
+
+                units = allowed;
+            }
+
+            const auto text = withUnits (units);
+            return text.substr (0, afterRootName) + std::string (documentBytes - text.size(), ' ') + text.substr (afterRootName);
+        }
 
         case Addition::repeatedParameters:
         {
@@ -105,7 +158,8 @@ std::string makeDocument (Addition addition, Kind kind)
 void documentLoad (benchmark::State& state, Addition addition, Kind kind)
 {
     const auto document = makeDocument (addition, kind);
-    const bool loads = addition == Addition::repeatedParameters;
+    const bool loads = addition == Addition::costliestValue || addition == Addition::valueAtTheLimit
+                    || (addition == Addition::repeatedParameters && kind == Kind::presetFile);
 
     if (document.size() != documentBytes)
     {
@@ -149,9 +203,13 @@ void documentLoad (benchmark::State& state, Addition addition, Kind kind)
 
 BENCHMARK_CAPTURE (documentLoad, state/distinctAttributes, Addition::distinctAttributes, Kind::state)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, state/repeatingAttributes, Addition::repeatingAttributes, Kind::state)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (documentLoad, state/characterReferences, Addition::characterReferences, Kind::state)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, state/costliestValue, Addition::costliestValue, Kind::state)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, state/valueAtTheLimit, Addition::valueAtTheLimit, Kind::state)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, state/hostileValue, Addition::hostileValue, Kind::state)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, state/repeatedParameters, Addition::repeatedParameters, Kind::state)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, presetFile/distinctAttributes, Addition::distinctAttributes, Kind::presetFile)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, presetFile/repeatingAttributes, Addition::repeatingAttributes, Kind::presetFile)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (documentLoad, presetFile/characterReferences, Addition::characterReferences, Kind::presetFile)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, presetFile/costliestValue, Addition::costliestValue, Kind::presetFile)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, presetFile/valueAtTheLimit, Addition::valueAtTheLimit, Kind::presetFile)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (documentLoad, presetFile/hostileValue, Addition::hostileValue, Kind::presetFile)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, presetFile/repeatedParameters, Addition::repeatedParameters, Kind::presetFile)->Unit (benchmark::kMillisecond);
