@@ -10,6 +10,7 @@
 //   hostileValue          the same, as long as fits (refused);
 //   repeatedParameters    the same parameter entry as often as fits (loads as a preset file; a
 //                         state refuses parameters that could not be saved again beside a name).
+// Then preset files with long texts in several scripts, as saveUserPreset writes them.
 
 #include "engine/CaldrinAudioProcessor.h"
 #include "engine/ParameterLayout.h"
@@ -213,3 +214,46 @@ BENCHMARK_CAPTURE (documentLoad, presetFile/costliestValue, Addition::costliestV
 BENCHMARK_CAPTURE (documentLoad, presetFile/valueAtTheLimit, Addition::valueAtTheLimit, Kind::presetFile)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, presetFile/hostileValue, Addition::hostileValue, Kind::presetFile)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (documentLoad, presetFile/repeatedParameters, Addition::repeatedParameters, Kind::presetFile)->Unit (benchmark::kMillisecond);
+
+// Preset files as users write them, saved by saveUserPreset: long descriptions in three scripts
+// and a long name, each loaded back by loadUserPresetFile.
+namespace
+{
+juce::String cycledText (const char* sample, int count)
+{
+    const auto characters = juce::String::fromUTF8 (sample);
+    juce::String text;
+
+    for (int i = 0; i < count; ++i)
+        text << characters[i % characters.length()];
+
+    return text;
+}
+
+void savedPresetLoad (benchmark::State& state, const char* sample, int count, bool asName)
+{
+    CaldrinAudioProcessor source;
+    source.setCurrentProgram (5);
+    const auto text = cycledText (sample, count);
+
+    if (! source.presetManager.saveUserPreset (asName ? text : "Bench", "User", asName ? "Bench." : text))
+    {
+        state.SkipWithError ("the preset was not saved");
+        return;
+    }
+
+    const auto file = source.presetManager.getUserPresetFile();
+    CaldrinAudioProcessor target;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (target.presetManager.loadUserPresetFile (file));
+
+    state.counters["fileBytes"] = (double) file.getSize();
+    file.deleteFile();
+}
+} // namespace
+
+BENCHMARK_CAPTURE (savedPresetLoad, japaneseDescription20000, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\xaa\xac\xe6\x98\x8e", 20000, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (savedPresetLoad, russianDescription20000, "\xd0\x9c\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd0\xb9 \xd0\xb1\xd0\xb0\xd1\x81", 20000, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (savedPresetLoad, emojiDescription20000, "\xf0\x9f\x8e\xb9\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe2\x9c\xa8", 20000, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (savedPresetLoad, cjkName3000, "\xe9\x9f\xb3\xe8\x89\xb2\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8", 3000, true)->Unit (benchmark::kMillisecond);
