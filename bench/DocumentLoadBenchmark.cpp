@@ -16,6 +16,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 #include "engine/SafeXmlParser.h"
+#include "tests/support/CycledText.h"
 #include "tests/support/StateEnvelope.h"
 
 #include <benchmark/benchmark.h>
@@ -47,17 +48,6 @@ constexpr size_t documentBytes = (size_t) maxXmlDocumentBytes;
 // `document` with `piece (i)` for i = 0, 1, ... inserted at `at` while the whole stays within
 // documentBytes, wrapped in `open` and `close`, then padded with blanks before the insertion to
 // exactly documentBytes.
-std::string repeatedText (const std::string& piece, int times)
-{
-    std::string text;
-    text.reserve (piece.size() * (size_t) times);
-
-    for (int i = 0; i < times; ++i)
-        text += piece;
-
-    return text;
-}
-
 template <typename Piece>
 std::string grownTo1MiB (const std::string& document, size_t at, const std::string& open, Piece piece,
                          const std::string& close)
@@ -124,7 +114,7 @@ std::string makeDocument (Addition addition, Kind kind)
         case Addition::valueAtTheLimit:
         case Addition::hostileValue:
         {
-            const auto withUnits = [&] (int units) { return document.substr (0, afterRootName) + " note=\"" + repeatedText ("&#a", units) + "\"" + document.substr (afterRootName); };
+            const auto withUnits = [&] (int units) { return document.substr (0, afterRootName) + " note=\"" + juce::String::repeatedString ("&#a", units).toStdString() + "\"" + document.substr (afterRootName); };
             int units = ((int) documentBytes - (int) document.size() - 8) / 3;
 
             if (addition == Addition::valueAtTheLimit)
@@ -219,17 +209,6 @@ BENCHMARK_CAPTURE (documentLoad, presetFile/repeatedParameters, Addition::repeat
 // and a long name, each loaded back by loadUserPresetFile.
 namespace
 {
-juce::String cycledText (const char* sample, int count)
-{
-    const auto characters = juce::String::fromUTF8 (sample);
-    juce::String text;
-
-    for (int i = 0; i < count; ++i)
-        text << characters[i % characters.length()];
-
-    return text;
-}
-
 void savedPresetLoad (benchmark::State& state, const char* sample, int count, bool asName)
 {
     CaldrinAudioProcessor source;

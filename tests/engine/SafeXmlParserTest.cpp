@@ -4,6 +4,7 @@
 #include "engine/PresetManager.h"
 #include "engine/SafeXmlParser.h"
 
+#include "support/CycledText.h"
 #include "support/HangGuard.h"
 #include "support/StateEnvelope.h"
 
@@ -214,19 +215,6 @@ TEST_F (SafeXmlParser, DocumentsWithinTheLimitsStillLoad)
 
 namespace
 {
-// `count` characters cycling through `sample`.
-juce::String cycled (const char* sample, int count)
-{
-    const auto characters = juce::String::fromUTF8 (sample);
-    juce::String text;
-    text.preallocateBytes ((size_t) count * 4);
-
-    for (int i = 0; i < count; ++i)
-        text << characters[i % characters.length()];
-
-    return text;
-}
-
 // The text whose written form costs JUCE the most to read back per byte: about three eighths
 // plain letters, then a letter before every character the writer escapes.
 juce::String costliestText (juce::int64 writtenBytes)
@@ -244,14 +232,14 @@ struct WrittenText
 std::vector<WrittenText> makeWrittenTexts()
 {
     return {
-        { "20,000 Japanese characters", cycled ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\xaa\xac\xe6\x98\x8e\xe3\x80\x81\xe9\x9f\xb3\xe8\x89\xb2\xe3\x80\x82", 20000) },
-        { "20,000 Russian characters", cycled ("\xd0\x9c\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd0\xb9 \xd0\xb1\xd0\xb0\xd1\x81, \xd1\x84\xd0\xb8\xd0\xbb\xd1\x8c\xd1\x82\xd1\x80. ", 20000) },
-        { "20,000 emoji-rich characters", cycled ("\xf0\x9f\x8e\xb9\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe2\x9c\xa8 pad \xf0\x9f\x8c\x8a\xf0\x9f\x98\x80", 20000) },
-        { "3,000 CJK characters", cycled ("\xe9\x9f\xb3\xe8\x89\xb2\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8", 3000) },
-        { "2,897 CJK characters", cycled ("\xe9\x9f\xb3\xe8\x89\xb2", 2897) },
-        { "3,377 Cyrillic characters", cycled ("\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba", 3377) },
-        { "3,658 Greek characters", cycled ("\xce\xae\xcf\x87\xce\xbf\xcf\x82", 3658) },
-        { "7,396 emoji-rich characters", cycled ("\xf0\x9f\x8e\xb5 ok \xf0\x9f\x94\x8a", 7396) },
+        { "20,000 Japanese characters", cycledText ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\xaa\xac\xe6\x98\x8e\xe3\x80\x81\xe9\x9f\xb3\xe8\x89\xb2\xe3\x80\x82", 20000) },
+        { "20,000 Russian characters", cycledText ("\xd0\x9c\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd0\xb9 \xd0\xb1\xd0\xb0\xd1\x81, \xd1\x84\xd0\xb8\xd0\xbb\xd1\x8c\xd1\x82\xd1\x80. ", 20000) },
+        { "20,000 emoji-rich characters", cycledText ("\xf0\x9f\x8e\xb9\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe2\x9c\xa8 pad \xf0\x9f\x8c\x8a\xf0\x9f\x98\x80", 20000) },
+        { "3,000 CJK characters", cycledText ("\xe9\x9f\xb3\xe8\x89\xb2\xe5\x90\x88\xe6\x88\x90\xe5\x99\xa8", 3000) },
+        { "2,897 CJK characters", cycledText ("\xe9\x9f\xb3\xe8\x89\xb2", 2897) },
+        { "3,377 Cyrillic characters", cycledText ("\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba", 3377) },
+        { "3,658 Greek characters", cycledText ("\xce\xae\xcf\x87\xce\xbf\xcf\x82", 3658) },
+        { "7,396 emoji-rich characters", cycledText ("\xf0\x9f\x8e\xb5 ok \xf0\x9f\x94\x8a", 7396) },
         { "the costliest text a preset name may hold", costliestText (PresetManager::maxPresetNameBytes) },
     };
 }
@@ -308,7 +296,7 @@ TEST_F (SafeXmlParser, WhateverTheSynthWritesLoadsBack)
     }
 
     // Two values, each as costly as one alone may be.
-    const auto both = cycled ("\xe9\x9f\xb3\xe8\x89\xb2", 2100);
+    const auto both = cycledText ("\xe9\x9f\xb3\xe8\x89\xb2", 2100);
     ASSERT_TRUE (writer.saveUserPreset (both, "User", both));
     const auto record = loadBack (writer.getUserPresetFile());
     EXPECT_EQ (record.presetName, both);
