@@ -1,11 +1,17 @@
 #include "StandaloneTestSupport.h"
 
+#include "editor/CaldrinAudioProcessorEditor.h"
+#include "engine/CaldrinAudioProcessor.h"
 #include "engine/FactoryPresets.h"
+#include "engine/ParameterLayout.h"
+#include "support/ComponentImage.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
+#include <limits>
+#include <memory>
 #include <regex>
 #include <sys/wait.h>
 #include <thread>
@@ -311,6 +317,83 @@ const juce::XmlElement* findParameter (const juce::XmlElement& state, const juce
 }
 
 //==============================================================================
+// The editor's preset strip, compared by its pixels with what this process paints.
+
+// The editor at its design size painted whole for a state, and where its preset strip lies in it.
+// The strip is painted whole because it is see-through over the window's background.
+struct PaintedEditor
+{
+    juce::Image pixels;
+    juce::Rectangle<int> strip;
+};
+
+PaintedEditor paintEditorFor (const juce::MemoryBlock& state)
+{
+    CaldrinAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    PaintedEditor painted { paintToImage (*editor), {} };
+
+    for (auto* child : editor->getChildren())
+        if (dynamic_cast<PresetBrowser*> (child) != nullptr)
+            painted.strip = child->getBounds();
+
+    return painted;
+}
+
+// How many pixels of `area` differ (alpha aside) between the picture at `at` and the reference.
+int countDifferences (const juce::Image& picture, juce::Point<int> at, const juce::Image& reference,
+                      juce::Rectangle<int> area, int stopAfter = std::numeric_limits<int>::max())
+{
+    if (! picture.getBounds().contains (area + at))
+        return area.getWidth() * area.getHeight();
+
+    int differences = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight() && differences < stopAfter; ++x)
+            if ((picture.getPixelAt (x + at.x, y + at.y).getARGB() ^ reference.getPixelAt (x, y).getARGB()) & 0xffffffu)
+                ++differences;
+
+    return differences;
+}
+
+// Where the editor's top-left corner lies in a picture of its window (below JUCE's title bar and
+// inside any border): the one place where the editor's rows above the strip, which nothing
+// in the window changes, show exactly as the reference paints them.
+std::optional<juce::Point<int>> findEditorIn (const juce::Image& window, const PaintedEditor& reference)
+{
+    const juce::Rectangle<int> topRows (0, 0, reference.pixels.getWidth(), reference.strip.getY());
+    std::optional<juce::Point<int>> found;
+
+    for (int y = 0; y + reference.pixels.getHeight() <= window.getHeight(); ++y)
+    {
+        for (int x = 0; x + reference.pixels.getWidth() <= window.getWidth(); ++x)
+        {
+            if (countDifferences (window, { x, y }, reference.pixels, topRows, 1) == 0)
+            {
+                if (found.has_value())
+                    return std::nullopt;
+
+                found = juce::Point<int> (x, y);
+            }
+        }
+    }
+
+    return found;
+}
+
+void writeExpectedPicture (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (SONIVERA_SNAPSHOT_FOLDER);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+//==============================================================================
 class StandaloneWindowTest : public ::testing::Test
 {
 protected:
@@ -476,6 +559,7 @@ TEST_F (StandaloneWindowTest, SecondRunRestoresTheStateAndPlaceTheFirstSaved)
     const int presetIndex = 3;
     ASSERT_GT ((int) getFactoryPresets().size(), presetIndex);
     state->setAttribute ("factoryPresetIndex", presetIndex);
+    state->setAttribute ("presetName", getFactoryPresets()[(size_t) presetIndex].name);
 
     auto* cutoff = const_cast<juce::XmlElement*> (findParameter (*state, "filter.cutoff"));
     ASSERT_NE (cutoff, nullptr);
@@ -531,6 +615,117 @@ TEST_F (StandaloneWindowTest, SecondRunRestoresTheStateAndPlaceTheFirstSaved)
 
     EXPECT_EQ (readWholeFile (world.getBootLog()), "WinMain entered\nJUCE main returned 0\n"
                                                    "WinMain entered\nJUCE main returned 0\n");
+}
+
+// A user preset was current when the program last quit: the next start shows it in the preset
+// strip, with the texts its file holds, and keeps it for the state saved at the next quit.
+TEST_F (StandaloneWindowTest, SecondRunShowsTheUserPresetTheStateWasSavedOn)
+{
+    const auto environment = world.makeProgramEnvironment (display, nullptr);
+
+    {
+        // The first run leaves a state with the tour seen.
+        ProgramRun first (world, environment);
+        ASSERT_TRUE (first.hasStarted());
+        ASSERT_TRUE (first.waitForInitialised()) << first.describe();
+        ASSERT_TRUE (dismissTour (first.getProcess().getPid())) << "the first-run tour did not close\n" << first.describe();
+        const auto status = first.stopWith (SIGTERM);
+        ASSERT_TRUE (status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << first.describe();
+    }
+
+    // Between the runs, as a person would: Gravity Bass with the filter turned down, saved as a
+    // user preset. This process does it on the first run's state and hands the resulting state
+    // and preset file to the program.
+    const int gravityBass = 5;
+    ASSERT_EQ (getFactoryPresets()[(size_t) gravityBass].name, "Gravity Bass");
+    const juce::String userName ("Midnight Sub"), userCategory ("Bass Lab"), userDescription ("Gravity Bass, filter half closed.");
+    auto settings = readSettings (world.getSettingsFile());
+    ASSERT_TRUE (settings.has_value());
+    juce::MemoryBlock firstState, userState;
+    ASSERT_TRUE (firstState.fromBase64Encoding (settings->getValue ("filterState", {})));
+    juce::File inProcessFile;
+
+    {
+        CaldrinAudioProcessor processor;
+        processor.setStateInformation (firstState.getData(), (int) firstState.getSize());
+        processor.loadFactoryPreset (gravityBass);
+        setPlainParameterValue (processor.parameters, "filter.cutoff", 300.0f);
+        ASSERT_TRUE (processor.presetManager.saveUserPreset (userName, userCategory, userDescription));
+        inProcessFile = processor.presetManager.getUserPresetFile();
+        processor.getStateInformation (userState);
+    }
+
+    const auto userStateXml = decodeFilterState (userState.toBase64Encoding());
+    ASSERT_NE (userStateXml, nullptr);
+    ASSERT_EQ (userStateXml->getStringAttribute ("presetName"), userName);
+    ASSERT_EQ (userStateXml->getIntAttribute ("factoryPresetIndex"), gravityBass);
+
+    const auto fileInWorld = world.getPresetFolder().getChildFile (inProcessFile.getFileName());
+    ASSERT_TRUE (world.getPresetFolder().createDirectory());
+    ASSERT_TRUE (inProcessFile.copyFileTo (fileInWorld));
+    ASSERT_TRUE (writeSetting (world.getSettingsFile(), "filterState", userState.toBase64Encoding()));
+
+    // The window goes where the pointer is not, so that nothing on it is hovered.
+    ASSERT_TRUE (writeSetting (world.getSettingsFile(), "windowX", "60"));
+    ASSERT_TRUE (writeSetting (world.getSettingsFile(), "windowY", "40"));
+    runTool ({ "xdotool", "mousemove", "0", "0" }, makeEnvironment ({}, {}));
+
+    // What this process paints for that state, with the same file in its own preset folder; for
+    // the same state under the factory preset's name; and under the user name with no file.
+    const auto userPainted = paintEditorFor (userState);
+    juce::XmlElement factoryXml (*userStateXml);
+    factoryXml.setAttribute ("presetName", "Gravity Bass");
+    juce::MemoryBlock factoryState;
+    factoryState.fromBase64Encoding (encodeFilterState (factoryXml));
+    const auto factoryPainted = paintEditorFor (factoryState);
+    ASSERT_TRUE (inProcessFile.deleteFile());
+    const auto nameOnlyPainted = paintEditorFor (userState);
+
+    const auto strip = userPainted.strip;
+    ASSERT_FALSE (strip.isEmpty());
+    ASSERT_EQ (factoryPainted.strip, strip);
+    ASSERT_GT (countDifferences (factoryPainted.pixels, {}, userPainted.pixels, strip), 0) << "the strip shows no difference to tell";
+    ASSERT_GT (countDifferences (nameOnlyPainted.pixels, {}, userPainted.pixels, strip), 0) << "the strip shows no difference to tell";
+
+    ProgramRun second (world, environment);
+    ASSERT_TRUE (second.hasStarted());
+    ASSERT_TRUE (second.waitForInitialised()) << second.describe();
+    const auto window = waitForWindow (second.getProcess().getPid(), "Orvel Sonivera");
+    ASSERT_TRUE (window.has_value()) << second.describe();
+
+    // The window may not have painted yet: pictures are taken until the strip is as expected, or
+    // the time is up. A picture shows whatever covers the window, such as another test's window
+    // on the shared display, so it is raised first.
+    juce::Image picture;
+    std::optional<juce::Point<int>> editorAt;
+    int differences = -1;
+
+    waitUntil ([&]
+    {
+        runTool ({ "xdotool", "windowraise", window->first }, makeEnvironment ({}, {}));
+        picture = saveScreenshot (window->first, "standalone-user-preset-window.png");
+        editorAt = picture.isValid() ? findEditorIn (picture, userPainted) : std::nullopt;
+        differences = editorAt.has_value() ? countDifferences (picture, *editorAt, userPainted.pixels, strip) : -1;
+        return differences == 0;
+    }, 30s);
+
+    ASSERT_TRUE (editorAt.has_value()) << "the editor was not found in the window's picture\n" << second.describe();
+    EXPECT_EQ (differences, 0) << "of " << strip.getWidth() * strip.getHeight() << " pixels of the preset strip; "
+                               << countDifferences (picture, *editorAt, factoryPainted.pixels, strip) << " differ from the factory preset's strip, "
+                               << countDifferences (picture, *editorAt, nameOnlyPainted.pixels, strip) << " from the name's without its file";
+
+    if (differences != 0)
+        writeExpectedPicture (userPainted.pixels.getClippedImage (strip), "standalone-user-preset-strip-expected.png");
+
+    const auto status = second.stopWith (SIGTERM);
+    ASSERT_TRUE (status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << second.describe();
+
+    settings = readSettings (world.getSettingsFile());
+    ASSERT_TRUE (settings.has_value());
+    const auto savedAgain = decodeFilterState (settings->getValue ("filterState", {}));
+    ASSERT_NE (savedAgain, nullptr);
+    EXPECT_EQ (savedAgain->getStringAttribute ("presetName"), userName);
+    EXPECT_EQ (savedAgain->getIntAttribute ("factoryPresetIndex", -1), gravityBass);
 }
 
 // No sound card at all: the program still comes up, its device selector shows that no device is

@@ -109,6 +109,7 @@ public:
     juce::File getDebugLog() const      { return getConfigHome().getChildFile ("Orvel Labs/Orvel Sonivera/Logs/OrvelSynth.log"); }
     juce::File getBootLog() const       { return getConfigHome().getChildFile ("Orvel Labs/Orvel Sonivera/Logs/OrvelSynthBoot.log"); }
     juce::File getSettingsFile() const  { return getConfigHome().getChildFile ("Orvel Sonivera/Orvel Sonivera.settings"); }
+    juce::File getPresetFolder() const  { return getConfigHome().getChildFile ("Orvel Audio Labs/Orvel Sonivera/Presets"); }
 
     // The environment for a run: APPDATA unset, this world's folders, the given display or, when
     // none is given, one that no server answers (the program then runs headless even where ":0"
