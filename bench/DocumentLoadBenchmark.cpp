@@ -99,11 +99,13 @@ std::string makeDocument (Addition addition, Kind kind)
 
         case Addition::costliestValue:
         {
-            // About three eighths plain letters, then a letter before every character the writer escapes.
+            // Plain letters for three tenths, then four letters before every character the writer
+            // escapes up to six tenths, then one.
             const auto room = (int) documentBytes - (int) document.size() - 8;
-            const auto letters = room * 3 / 8;
+            const auto letters = room * 3 / 10, fours = room * 3 / 10 / 8, ones = (room - letters - 8 * fours) / 5;
             juce::XmlElement element ("x");
-            element.setAttribute ("note", juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("a<", (room - letters) / 5));
+            element.setAttribute ("note", juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("aaaa<", fours)
+                                              + juce::String::repeatedString ("a<", ones));
             const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
             const auto value = written.substr (written.find ('"') + 1, written.rfind ('"') - written.find ('"') - 1);
             const auto insertion = " note=\"" + value + "\"";

@@ -85,16 +85,23 @@ juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState, const j
     return parameterState;
 }
 
-// Why the state getStateInformation writes once `parameterState` is restored could not be read
+// Why the state getStateInformation writes once `parameterState` is in place could not be read
 // back, or an empty string. The state keeps room for the longest preset name the record may take
-// later, and every parameter is counted with the longest value JUCE writes for a number and with
-// what JUCE's parameter tree and the editor add to the state.
+// later. Whatever JUCE's parameter tree and the editor may write into the state is counted at its
+// longest: a number JUCE writes over a value (a value it leaves alone stays as long as it is),
+// the entries it adds for parameters without one, the first-run properties.
 juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parameterState,
                                                    const juce::AudioProcessorValueTreeState& tree)
 {
     constexpr int longestWrittenNumber = 24; // "-0.00001234567890123456", "-1.23456789012345e-05"
     const auto longestNumber = juce::String::repeatedString ("9", longestWrittenNumber);
     auto next = parameterState.createCopy();
+
+    const auto atItsLongest = [&] (juce::ValueTree node, const juce::Identifier& property)
+    {
+        if (! node.hasProperty (property) || getWrittenAttributeValueBytes (node.getProperty (property).toString()) < longestWrittenNumber)
+            node.setProperty (property, longestNumber, nullptr);
+    };
 
     for (auto* parameter : tree.processor.getParameters())
     {
@@ -110,7 +117,7 @@ juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parame
         {
             if (entry.getProperty ("id").toString() == withId->paramID)
             {
-                entry.setProperty ("value", longestNumber, nullptr);
+                atItsLongest (entry, "value");
                 found = true;
             }
         }
@@ -120,7 +127,7 @@ juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parame
     }
 
     for (const auto& property : { TreeProperties::tourSeen, TreeProperties::launchCount, TreeProperties::donateAsked })
-        next.setProperty (property, longestNumber, nullptr);
+        atItsLongest (next, property);
 
     juce::ValueTree state ("SoniveraState");
     state.setProperty ("version", "1.0.0", nullptr);
@@ -490,13 +497,15 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     // Whatever is taken in here must come back when the host restores the state saved next.
-    if (const auto reason = findReasonTheNextStateWouldBeRefused (parameterState, parameters); reason.isNotEmpty())
+    auto readable = withoutUnreadableValues (parameterState.createCopy(), parameters);
+
+    if (const auto reason = findReasonTheNextStateWouldBeRefused (readable, parameters); reason.isNotEmpty())
         return refuse (reason);
 
     if (! bareParameters)
         presetManager.restoreSavedPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")), savedName);
 
-    replaceParameterState (parameterState.createCopy());
+    replaceParameterState (std::move (readable));
 }
 
 void CaldrinAudioProcessor::replaceParameterState (juce::ValueTree parameterState)
@@ -505,7 +514,7 @@ void CaldrinAudioProcessor::replaceParameterState (juce::ValueTree parameterStat
     // VST3 wrapper queues them, and queues nothing during a restore): values set before the
     // restore, a host's program change for one, would reach it after the restore and overwrite it.
     const bool hostMayHoldOlderValues = parameterGuard.hostMayHoldQueuedChanges();
-    parameters.replaceState (withoutUnreadableValues (std::move (parameterState), parameters));
+    parameters.replaceState (std::move (parameterState));
 
     if (hostMayHoldOlderValues)
         parameterGuard.announceAllAtNextBlock();

@@ -5,7 +5,9 @@
 #include "engine/ParameterLayout.h"
 #include "engine/SafeXmlParser.h"
 
+#include <array>
 #include <limits>
+#include <map>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -73,7 +75,14 @@ WriteResult moveIntoPlace (const juce::TemporaryFile& temporary, bool mayReplace
         return WriteResult::written;
     }
 
-    return errno == EEXIST ? WriteResult::targetExists : WriteResult::failed;
+    if (errno == EEXIST)
+        return WriteResult::targetExists;
+
+    // File systems without hard links: the check and the move are two steps there.
+    if (temporary.getTargetFile().exists() || temporary.getTargetFile().isSymbolicLink())
+        return WriteResult::targetExists;
+
+    return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
    #endif
 }
 
@@ -193,6 +202,21 @@ juce::String readPresetFileText (const juce::File& file, juce::String& text)
     return {};
 }
 
+// What changes whenever a file does: a save puts a new file in place, an edit changes its time.
+std::array<juce::int64, 4> versionOf (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return { file.getSize(), file.getLastModificationTime().toMilliseconds(), 0, 0 };
+   #else
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return { (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec, (juce::int64) info.st_ino };
+   #endif
+}
+
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
 {
     const auto trimmed = text.trim();
@@ -211,8 +235,13 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree) : parame
 
 PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
 {
+    return getCurrentPresetAndGeneration().first;
+}
+
+std::pair<PresetManager::CurrentPreset, juce::uint64> PresetManager::getCurrentPresetAndGeneration() const
+{
     const juce::ScopedLock sl (lock);
-    return { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset };
+    return { { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset }, recordGeneration };
 }
 
 const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool withTexts)
@@ -226,6 +255,7 @@ const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool wi
     const auto& preset = bank[(size_t) clamped];
     const juce::ScopedLock sl (lock);
     factoryPresetIndex = clamped;
+    ++recordGeneration;
 
     if (withTexts)
         takeFactoryPresetTexts (preset);
@@ -241,12 +271,19 @@ void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
     description = preset.description;
     userPresetFile = juce::File();
     factoryPreset = true;
+    ++recordGeneration;
 }
 
 void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                           const juce::String& presetDescription, const juce::File& file)
+                                           const juce::String& presetDescription, const juce::File& file,
+                                           std::optional<juce::uint64> recordSeen)
 {
     const juce::ScopedLock sl (lock);
+
+    if (recordSeen.has_value() && *recordSeen != recordGeneration)
+        return;
+
+    ++recordGeneration;
     presetName = name;
     category = presetCategory;
     description = presetDescription;
@@ -321,25 +358,41 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
     return files;
 }
 
+// The stem cut to fit a file name with the extension and `suffix` after it. A file name holds at
+// most 255 bytes, and the temporary file a save writes first adds to it (temporaryFileFor); long
+// names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
+static juce::String fitFileStem (juce::String stem, const juce::String& suffix)
+{
+    while (stem.getNumBytesAsUTF8() + suffix.getNumBytesAsUTF8() + presetExtension.getNumBytesAsUTF8()
+           > maxFileNameBytes - temporaryNameBytes)
+        stem = stem.dropLastCharacters (1);
+
+    return stem.trimEnd();
+}
+
 juce::File PresetManager::getUserPresetFileForName (const juce::String& trimmedName)
 {
     const auto folder = getUserPresetFolder();
 
     // Leading points would hide the file or climb out of the folder ("..").
-    auto stem = juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". ");
-
-    // A file name holds at most 255 bytes, and the temporary file a save writes first adds to it
-    // (temporaryFileFor); long names in non-Latin scripts pass JUCE's 128-character limit and still exceed that.
-    while (stem.getNumBytesAsUTF8() + presetExtension.getNumBytesAsUTF8() > maxFileNameBytes - temporaryNameBytes)
-        stem = stem.dropLastCharacters (1);
-
-    stem = stem.trimEnd();
+    const auto stem = fitFileStem (juce::File::createLegalFileName (trimmedName).trimCharactersAtStart (". "), {});
     auto file = folder.getChildFile (stem).withFileExtension (presetExtension);
 
     if (stem.isEmpty() || file.getParentDirectory() != folder || file.getFileNameWithoutExtension().isEmpty())
         file = folder.getChildFile (untitledPresetName).withFileExtension (presetExtension);
 
     return file;
+}
+
+juce::File PresetManager::getNumberedUserPresetFile (const juce::String& trimmedName, int number)
+{
+    const auto first = getUserPresetFileForName (trimmedName);
+
+    if (number <= 1)
+        return first;
+
+    const auto suffix = " " + juce::String (number);
+    return first.getSiblingFile (fitFileStem (first.getFileNameWithoutExtension(), suffix) + suffix + presetExtension);
 }
 
 juce::ValueTree PresetManager::createPresetTree (const juce::String& name, const juce::String& presetCategory,
@@ -371,7 +424,8 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& name, const
 }
 
 PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& file, const PresetTexts& written,
-                                                            const PresetTexts& record, bool mayReplace)
+                                                            const PresetTexts& record, bool mayReplace,
+                                                            std::optional<juce::uint64> recordSeen)
 {
     const auto refuse = [&] (const juce::String& reason)
     {
@@ -403,7 +457,7 @@ PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& fi
         case WriteResult::failed:       return refuse ("the file cannot be written");
     }
 
-    makeUserPresetCurrent (record.name, record.category, record.description, file);
+    makeUserPresetCurrent (record.name, record.category, record.description, file, recordSeen);
     return WriteOutcome::written;
 }
 
@@ -422,18 +476,25 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
 
 bool PresetManager::saveCurrentAsUserPreset()
 {
-    const auto current = getCurrentPreset();
+    const auto [current, generation] = getCurrentPresetAndGeneration();
 
-    // A user preset is saved into its own file, whatever that file is called, as it stands.
+    // A user preset is saved into its own file, whatever that file is called, as it stands; unless
+    // another preset has taken the file's place meanwhile.
     if (! current.isFactoryPreset && current.userPresetFile != juce::File())
     {
-        const PresetTexts texts { current.presetName, current.category, current.description };
-        return writeUserPreset (current.userPresetFile, texts, texts, true) == WriteOutcome::written;
+        juce::String refusal;
+        const auto there = readUserPreset (current.userPresetFile, refusal);
+
+        if (! there.isValid() || getPresetNameOf (there, current.userPresetFile) == current.presetName)
+        {
+            const PresetTexts texts { current.presetName, current.category, current.description };
+            return writeUserPreset (current.userPresetFile, texts, texts, true, generation) == WriteOutcome::written;
+        }
     }
 
     // Anything else becomes a new preset that never takes the place of another: a factory
     // preset's sound as "<name> User", or "<name> User 2", "<name> User 3" and so on, a user
-    // preset without a file under its own name, or with a number after it.
+    // preset under its own name, or with a number after it.
     auto base = orDefault (current.presetName, untitledPresetName);
     PresetTexts texts { {}, current.category, current.description };
 
@@ -444,24 +505,15 @@ bool PresetManager::saveCurrentAsUserPreset()
         texts.description = savedDescription;
     }
 
-    juce::File previous;
-
     for (int number = 1; number <= maxNumberedNames; ++number)
     {
         texts.name = number == 1 ? base : base + " " + juce::String (number);
-        const auto file = getUserPresetFileForName (texts.name);
+        const auto file = getNumberedUserPresetFile (base, number);
 
-        // A name whose number the file name loses (after a point, or cut for length) has no
-        // further free names.
-        if (file == previous)
-            break;
-
-        previous = file;
-
-        if (file.exists())
+        if (file.exists() || file.isSymbolicLink())
             continue;
 
-        switch (writeUserPreset (file, texts, texts, false))
+        switch (writeUserPreset (file, texts, texts, false, generation))
         {
             case WriteOutcome::written:    return true;
             case WriteOutcome::fileExists: continue; // taken meanwhile by another process
@@ -551,6 +603,7 @@ void PresetManager::restoreSavedPreset (int index, const std::optional<juce::Str
     const auto file = findUserPresetNamed (*savedName, presetCategory, presetDescription);
 
     const juce::ScopedLock sl (lock);
+    ++recordGeneration;
     factoryPresetIndex = clamped;
     presetName = *savedName;
     category = presetCategory;
@@ -562,6 +615,39 @@ void PresetManager::restoreSavedPreset (int index, const std::optional<juce::Str
 juce::File PresetManager::findUserPresetNamed (const juce::String& name, juce::String& presetCategory,
                                                juce::String& presetDescription)
 {
+    // The preset name each file gives, kept while the file keeps its size and time of change: a
+    // restore may look through the whole folder, and hosts restore often (projects, undo).
+    struct KnownFile
+    {
+        std::array<juce::int64, 4> version {};
+        std::optional<juce::String> presetName; // none: the file does not load
+    };
+
+    static juce::CriticalSection knownFilesLock;
+    static std::map<juce::String, KnownFile> knownFiles;
+
+    const auto presetNameOf = [] (const juce::File& file)
+    {
+        const KnownFile now { versionOf (file), {} };
+
+        {
+            const juce::ScopedLock sl (knownFilesLock);
+
+            if (const auto known = knownFiles.find (file.getFullPathName()); known != knownFiles.end() && known->second.version == now.version)
+                return known->second.presetName;
+        }
+
+        auto entry = now;
+        juce::String refusal;
+
+        if (const auto preset = readUserPreset (file, refusal); preset.isValid())
+            entry.presetName = getPresetNameOf (preset, file);
+
+        const juce::ScopedLock sl (knownFilesLock);
+        knownFiles[file.getFullPathName()] = entry;
+        return entry.presetName;
+    };
+
     // The file a save of that name writes comes first, then the others in list order.
     auto files = getUserPresetFiles();
     const auto ownFile = getUserPresetFileForName (orDefault (name, untitledPresetName));
@@ -569,12 +655,22 @@ juce::File PresetManager::findUserPresetNamed (const juce::String& name, juce::S
     if (const int at = files.indexOf (ownFile); at > 0)
         files.move (at, 0);
 
+    {
+        // Files no longer in the folder are forgotten.
+        const juce::ScopedLock sl (knownFilesLock);
+
+        for (auto known = knownFiles.begin(); known != knownFiles.end();)
+            known = files.contains (juce::File (known->first)) ? std::next (known) : knownFiles.erase (known);
+    }
+
     for (const auto& file : files)
     {
-        juce::String refusal;
-        const auto preset = readUserPreset (file, refusal);
+        if (presetNameOf (file) != name)
+            continue;
 
-        if (preset.isValid() && getPresetNameOf (preset, file) == name)
+        juce::String refusal;
+
+        if (const auto preset = readUserPreset (file, refusal); preset.isValid() && getPresetNameOf (preset, file) == name)
         {
             presetCategory = preset.getProperty ("category", userCategory).toString();
             presetDescription = preset.getProperty ("description", loadedDescription).toString();

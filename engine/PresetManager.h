@@ -11,7 +11,7 @@
 // calls, never on the audio thread. The record of the current preset is kept under a small lock,
 // never held while parameters are written, so any of those threads may read it while another
 // changes it; two operations that change it should still not run at the same time. It never
-// panics and never logs.
+// panics; it logs only what it refuses (a preset file it will not load or write).
 class PresetManager
 {
 public:
@@ -48,6 +48,11 @@ public:
     // The file a preset of this name is saved to; always a child of the preset folder.
     static juce::File getUserPresetFileForName (const juce::String& trimmedName);
 
+    // The file tried `number`-th for a new preset of this name: from 2 on, the first one's name
+    // with " <number>" after it, kept whole even where the name's own end is lost (after a point,
+    // or cut for length).
+    static juce::File getNumberedUserPresetFile (const juce::String& trimmedName, int number);
+
     // Makes current the preset a saved state names: the factory preset at `index` (clamped into
     // the bank), or, when the saved name is another, the user preset of that name, with its file
     // where the folder holds one. No parameter is written.
@@ -79,9 +84,11 @@ private:
     };
 
     // Writes a preset file with the `written` texts and, once it is in place, makes it current
-    // with the `record` texts. Refuses (and logs) anything a load would refuse; with `mayReplace`
-    // false, an existing file of that name is left alone.
-    WriteOutcome writeUserPreset (const juce::File& file, const PresetTexts& written, const PresetTexts& record, bool mayReplace);
+    // with the `record` texts, unless the record has changed since `recordSeen` (a state restored
+    // meanwhile wins). Refuses (and logs) anything a load would refuse; with `mayReplace` false,
+    // an existing file of that name is left alone.
+    WriteOutcome writeUserPreset (const juce::File& file, const PresetTexts& written, const PresetTexts& record,
+                                  bool mayReplace, std::optional<juce::uint64> recordSeen = {});
 
     // A preset file's document, or an invalid tree and the reason in `refusal`.
     static juce::ValueTree readUserPreset (const juce::File& file, juce::String& refusal);
@@ -94,7 +101,9 @@ private:
     const FactoryPreset* makeFactoryPresetCurrent (int index, bool withTexts);
     void takeFactoryPresetTexts (const FactoryPreset& preset);
     void makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                const juce::String& presetDescription, const juce::File& file);
+                                const juce::String& presetDescription, const juce::File& file,
+                                std::optional<juce::uint64> recordSeen = {});
+    std::pair<CurrentPreset, juce::uint64> getCurrentPresetAndGeneration() const;
 
     juce::AudioProcessorValueTreeState& parameterTree;
     int factoryPresetIndex = 0;
@@ -103,7 +112,8 @@ private:
     juce::String description { "A clean saw oscillator with a wide-open filter." };
     juce::File userPresetFile;
     bool factoryPreset = true;
-    mutable juce::CriticalSection lock; // guards the six fields above
+    juce::uint64 recordGeneration = 0; // counts the changes of the six fields above
+    mutable juce::CriticalSection lock; // guards the seven fields above
 
     static constexpr int maxNumberedNames = 10000;
 

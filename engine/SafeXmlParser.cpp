@@ -21,10 +21,10 @@ constexpr int maxFailedSearches = 2 * maxNestingDepth + 8;
 // juce::String, which measures the value so far at every append and, when its allocation (the
 // length rounded up to 4 bytes) is too small, copies it into an exact new one: the work grows with
 // the square of the value. What JUCE's writer makes of any text, within a document of the largest
-// size, costs less than a fifth of (maxXmlDocumentBytes)^2 bytes: the worst text starts with about
-// a third of plain letters and continues with one letter after every entity, and comes to 0.165
-// of the square. Values no writer makes can cost 0.31 of it; they are refused above this line, so
-// a document never costs JUCE more than about 1.06 times it.
+// size, costs less than a fifth of (maxXmlDocumentBytes)^2 bytes: the costliest text is plain
+// letters for about three tenths, then four letters before every escaped character up to six
+// tenths, then one, and comes to 0.164 of the square. Values no writer makes can cost 0.31 of it;
+// they are refused above this line, so a document never costs JUCE more than about 1.06 times it.
 constexpr juce::int64 maxValueWorkBytes = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
 
 using CharPointer = juce::String::CharPointerType;

@@ -503,6 +503,9 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     refused ("truncated multi-byte character at the end", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"") + "\xe3\x81"), notUtf8);
     refused ("a preset name over 256 KiB as written", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\" presetName=\"" + repeat ("&lt;", 65537) + "\"", parameterElement (text))),
              "its preset name takes more than 262144 bytes");
+    refused ("a bare parameter state nested 64 levels, 65 once saved again",
+             wrapInStateEnvelope (parameterElement (text, {}, repeat ("<a>", 63) + repeat ("</a>", 63))),
+             "saved again, it could not be read back: its elements are nested deeper than 64 levels");
     refused ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))),
              "its elements are nested deeper than 64 levels");
 
@@ -624,9 +627,9 @@ TEST (PluginState, EveryStateTakenInComesBackFromTheStateSavedNext)
     const auto parameters = parameterElement (text);
     const auto open = text.substr (0, text.find ("<CaldrinParameters"));
 
-    const auto withPadding = [] (const std::string& element, const std::string& padding)
+    const auto withPadding = [] (const std::string& element, const std::string& padding, const std::string& property = "pad")
     {
-        return "<CaldrinParameters pad=\"" + padding + "\"" + element.substr (std::string ("<CaldrinParameters").size());
+        return "<CaldrinParameters " + property + "=\"" + padding + "\"" + element.substr (std::string ("<CaldrinParameters").size());
     };
 
     struct Family
@@ -651,7 +654,36 @@ TEST (PluginState, EveryStateTakenInComesBackFromTheStateSavedNext)
           {
               return std::regex_replace (text, std::regex ("presetName=\"[^\"]*\""), "presetName=\"" + repeat ("\xc3\xa9", n) + "\"");
           } },
+        // Values JUCE's tree keeps as they are written: a number it reads as the parameter's own,
+        // an entry it does not use, a property the editor does not touch.
+        { "a parameter's value followed by characters the writer escapes",
+          [&] (int n)
+          {
+              const auto cutoff = std::regex_replace (parameters, std::regex ("(id=\"filter.cutoff\" value=\"[^\"]*)\""),
+                                                      "$1" + std::string ((size_t) n, '\t') + "\"");
+              return open + cutoff + "</SoniveraState>";
+          } },
+        { "a second entry of a parameter",
+          [&] (int n)
+          {
+              return open + "<CaldrinParameters><PARAM id=\"filter.cutoff\" value=\"" + std::string ((size_t) n, '\t') + "\"/>"
+                     + parameters.substr (parameters.find ('>') + 1) + "</SoniveraState>";
+          } },
+        { "a first-run property",
+          [&] (int n) { return open + withPadding (parameters, std::string ((size_t) n, '\t'), "soniveraTourSeen") + "</SoniveraState>"; } },
+        { "entries of no parameter holding numbers beyond float",
+          [&] (int n)
+          {
+              return open + "<CaldrinParameters>" + repeat ("<PARAM id=\"x\" value=\"1e39\"/>", n / 28 + 1)
+                     + parameters.substr (parameters.find ('>') + 1) + "</SoniveraState>";
+          } },
     };
+
+    // A preset with the longest name a record may take, for after a restore.
+    CaldrinAudioProcessor writer;
+    const auto longestName = juce::String::repeatedString ("a<", (int) PresetManager::maxPresetNameBytes / 5);
+    ASSERT_TRUE (writer.presetManager.saveUserPreset (longestName, "User", {}));
+    const auto longestNameFile = writer.presetManager.getUserPresetFile();
 
     for (const auto& family : families)
     {
@@ -685,6 +717,12 @@ TEST (PluginState, EveryStateTakenInComesBackFromTheStateSavedNext)
         expectSameRecord (snapshotOf (copy), snapshotOf (target));
         EXPECT_EQ (stateOf (copy), next);
 
+        // The state keeps room for a preset of the longest name loaded later.
+        ASSERT_TRUE (target.presetManager.loadUserPresetFile (longestNameFile));
+        CaldrinAudioProcessor afterLoad;
+        EXPECT_TRUE (takesIn (afterLoad, stateOf (target)));
+        EXPECT_EQ (afterLoad.presetManager.getPresetName(), longestName);
+
         CaldrinAudioProcessor beyond;
         moveAwayFromDefaults (beyond, 7);
         const auto before = snapshotOf (beyond);
@@ -692,6 +730,8 @@ TEST (PluginState, EveryStateTakenInComesBackFromTheStateSavedNext)
         expectSameValues (snapshotOf (beyond), before);
         expectSameRecord (snapshotOf (beyond), before);
     }
+
+    PresetManager::getUserPresetFolder().deleteRecursively();
 }
 
 // A damaged document may carry an attribute twice. Whatever the processor takes from it, the

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -215,12 +216,14 @@ TEST_F (SafeXmlParser, DocumentsWithinTheLimitsStillLoad)
 
 namespace
 {
-// The text whose written form costs JUCE the most to read back per byte: about three eighths
-// plain letters, then a letter before every character the writer escapes.
+// The text whose written form costs JUCE the most to read back: plain letters for three tenths of
+// it, then four letters before every character the writer escapes up to six tenths, then one.
 juce::String costliestText (juce::int64 writtenBytes)
 {
-    const auto letters = (int) (writtenBytes * 3 / 8);
-    return juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("a<", (int) (writtenBytes - letters) / 5);
+    const auto letters = (int) (writtenBytes * 3 / 10), fours = (int) (writtenBytes * 3 / 10) / 8;
+    const auto ones = (int) (writtenBytes - letters - 8 * fours) / 5;
+    return juce::String::repeatedString ("a", letters) + juce::String::repeatedString ("aaaa<", fours)
+         + juce::String::repeatedString ("a<", ones);
 }
 
 struct WrittenText
@@ -309,4 +312,27 @@ TEST_F (SafeXmlParser, WhateverTheSynthWritesLoadsBack)
     ASSERT_TRUE (writer.saveUserPreset ("Largest", "User", largest));
     EXPECT_GT (writer.getUserPresetFile().getSize(), maxXmlDocumentBytes - 8);
     EXPECT_EQ (loadBack (writer.getUserPresetFile()).description, largest);
+}
+
+// JUCE builds a value of n times "&#a" from 2n appends of one byte each: it measures the value so
+// far at each (k bytes at the k-th), and copies it into a new allocation, rounded up to 4 bytes,
+// whenever the next byte and the terminating zero no longer fit (at k = 3, 7, 11, ..., copying
+// k + 1 bytes). The guard must stop exactly where that work first exceeds its limit.
+TEST_F (SafeXmlParser, ValueLimitSitsWhereJuceWorkExceedsIt)
+{
+    const auto workFor = [] (juce::int64 n)
+    {
+        const auto copies = (2 * n - 4) / 4 + 1; // k = 3, 7, ... up to 2n - 1
+        return n * (2 * n - 1) + 2 * copies * (copies + 1);
+    };
+
+    const auto limit = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
+    auto n = (juce::int64) std::sqrt ((double) limit / 2.5) - 1000;
+
+    while (workFor (n + 1) <= limit)
+        ++n;
+
+    const auto document = [] (juce::int64 units) { return juce::String ("<a v=\"") + juce::String::repeatedString ("&#a", (int) units) + "\"/>"; };
+    EXPECT_EQ (findReasonToRefuseXml (document (n)), juce::String());
+    EXPECT_EQ (findReasonToRefuseXml (document (n + 1)), "an attribute value would take the parser too long to read");
 }

@@ -372,6 +372,56 @@ TEST_F (UserPresetFiles, SavingAUserPresetUpdatesTheFileItCameFrom)
     expectRecord (recordOf (reader.presetManager), { 0, name, "Lead", "Mine, by hand.", file, false });
     EXPECT_EQ (getPlainParameterValue (reader.parameters, "filter.cutoff"), 2500.0f);
     EXPECT_EQ (getPlainParameterValue (reader.parameters, "osc1.wave"), getPlainParameterValue (processor.parameters, "osc1.wave"));
+
+    // Another program has put a different preset in the file's place meanwhile: that one stays,
+    // and this one becomes a file of its own.
+    writeBytes (file, presetText (" presetName=\"Someone Else\"", ""));
+    const auto theirs = readBytes (file);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    EXPECT_EQ (readBytes (file), theirs);
+    expectRecord (recordOf (manager), { 9, name, "Lead", "Mine, by hand.", untouched, false });
+    EXPECT_EQ (listedFileNames(), juce::StringArray (juce::String (untouched.getFileName()), file.getFileName()));
+}
+
+// A user preset known by its name alone (a state named it, and its file was gone) is saved under
+// that name, in the user category; where a file of that name holds another preset, under the name
+// with a number, whose file keeps the number even where the file name loses the name's end.
+TEST_F (UserPresetFiles, PresetKnownByNameAloneSavesUnderThatName)
+{
+    const auto restoreNamed = [&] (const juce::String& name)
+    {
+        CaldrinAudioProcessor source;
+        source.setCurrentProgram (3);
+        setPlainParameterValue (source.parameters, "filter.cutoff", 4321.0f);
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("presetName", name);
+        juce::AudioProcessor::copyXmlToBinary (*state, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_FALSE (manager.isFactoryPreset());
+        ASSERT_EQ (manager.getUserPresetFile(), juce::File());
+    };
+
+    restoreNamed ("Lost Pad");
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    const auto lost = presetFolder().getChildFile ("Lost Pad.soniverapreset");
+    expectRecord (recordOf (manager), { 3, "Lost Pad", "User", savedDescription, lost, false });
+
+    const auto other = presetFolder().getChildFile ("Pad 1.soniverapreset");
+    writeBytes (other, presetText (" presetName=\"Other\"", ""));
+    const auto otherBytes = readBytes (other);
+    restoreNamed ("Pad 1.5");
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    const auto numbered = presetFolder().getChildFile ("Pad 1 2.soniverapreset");
+    expectRecord (recordOf (manager), { 3, "Pad 1.5 2", "User", savedDescription, numbered, false });
+    EXPECT_EQ (readBytes (other), otherBytes);
+
+    CaldrinAudioProcessor reader;
+    ASSERT_TRUE (reader.presetManager.loadUserPresetFile (numbered));
+    EXPECT_EQ (reader.presetManager.getPresetName(), "Pad 1.5 2");
+    EXPECT_EQ (getPlainParameterValue (reader.parameters, "filter.cutoff"), 4321.0f);
 }
 
 // A preset the synth would refuse to load is not written: the save says why in the log, and the
