@@ -8,6 +8,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <set>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -657,10 +658,15 @@ juce::File PresetManager::findUserPresetNamed (const juce::String& name, juce::S
 
     {
         // Files no longer in the folder are forgotten.
+        std::set<juce::String> listed;
+
+        for (const auto& file : files)
+            listed.insert (file.getFullPathName());
+
         const juce::ScopedLock sl (knownFilesLock);
 
         for (auto known = knownFiles.begin(); known != knownFiles.end();)
-            known = files.contains (juce::File (known->first)) ? std::next (known) : knownFiles.erase (known);
+            known = listed.count (known->first) > 0 ? std::next (known) : knownFiles.erase (known);
     }
 
     for (const auto& file : files)
