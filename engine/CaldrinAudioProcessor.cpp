@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -61,6 +63,8 @@ bool endsLikeACompleteDocument (const juce::String& text)
     return text.trimEnd().endsWithChar ('>');
 }
 
+const juce::Identifier idProperty ("id"), valueProperty ("value");
+
 // JUCE reads "nan" as a number and would hand it to the parameter, and a removed entry would
 // reset the parameter to its default: an entry that is not a number takes the parameter's current
 // value instead. Numbers beyond float's range are brought within it, and the parameter's own
@@ -71,25 +75,25 @@ juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState, const j
 
     for (auto entry : parameterState)
     {
-        if (! entry.hasProperty ("value"))
+        if (! entry.hasProperty (valueProperty))
             continue;
 
-        const auto value = (double) entry.getProperty ("value");
+        const auto value = (double) entry.getProperty (valueProperty);
 
         if (std::isnan (value))
-            entry.setProperty ("value", getPlainParameterValue (tree, entry.getProperty ("id").toString()), nullptr);
+            entry.setProperty (valueProperty, getPlainParameterValue (tree, entry.getProperty (idProperty).toString()), nullptr);
         else if (std::abs (value) > largest)
-            entry.setProperty ("value", juce::jlimit (-largest, largest, value), nullptr);
+            entry.setProperty (valueProperty, juce::jlimit (-largest, largest, value), nullptr);
     }
 
     return parameterState;
 }
 
 // Why the state getStateInformation writes once `parameterState` is in place could not be read
-// back, or an empty string. The state keeps room for the longest preset name the record may take
-// later. Whatever JUCE's parameter tree and the editor may write into the state is counted at its
-// longest: a number JUCE writes over a value (a value it leaves alone stays as long as it is),
-// the entries it adds for parameters without one, the first-run properties.
+// back, or an empty string. The state keeps room for the longest preset name and file name the
+// record may take later. Whatever JUCE's parameter tree and the editor may write into the state is
+// counted at its longest: a number JUCE writes over a value (a value it leaves alone stays as long
+// as it is), the entries it adds for parameters without one, the first-run properties.
 juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parameterState,
                                                    const juce::AudioProcessorValueTreeState& tree)
 {
@@ -103,28 +107,28 @@ juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parame
             node.setProperty (property, longestNumber, nullptr);
     };
 
-    for (auto* parameter : tree.processor.getParameters())
-    {
-        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+    // Every entry of a parameter's identifier may be the one JUCE writes to; without one, it adds one.
+    std::map<juce::String, bool> hasEntry;
 
-        if (withId == nullptr)
+    for (auto* parameter : tree.processor.getParameters())
+        if (const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            hasEntry.emplace (withId->paramID, false);
+
+    for (auto entry : next)
+    {
+        if (! entry.hasProperty (idProperty))
             continue;
 
-        // Every entry of that identifier may be the one JUCE writes to; without one, it adds one.
-        bool found = false;
-
-        for (auto entry : next)
+        if (const auto found = hasEntry.find (entry.getProperty (idProperty).toString()); found != hasEntry.end())
         {
-            if (entry.getProperty ("id").toString() == withId->paramID)
-            {
-                atItsLongest (entry, "value");
-                found = true;
-            }
+            atItsLongest (entry, valueProperty);
+            found->second = true;
         }
-
-        if (! found)
-            next.appendChild (juce::ValueTree ("PARAM", { { "id", withId->paramID }, { "value", longestNumber } }), nullptr);
     }
+
+    for (const auto& [id, found] : hasEntry)
+        if (! found)
+            next.appendChild (juce::ValueTree ("PARAM", { { idProperty, id }, { valueProperty, longestNumber } }), nullptr);
 
     for (const auto& property : { TreeProperties::tourSeen, TreeProperties::launchCount, TreeProperties::donateAsked })
         atItsLongest (next, property);
@@ -141,7 +145,8 @@ juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parame
         return "its parameters cannot be written as XML";
 
     const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
-    const auto room = maxXmlDocumentBytes - PresetManager::maxPresetNameBytes;
+    const auto room = maxXmlDocumentBytes - PresetManager::maxPresetNameBytes
+                      - (juce::int64) std::string_view (" userPresetFile=\"\"").size() - PresetManager::maxRecordedFileNameBytes;
 
     if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > room)
         return "its parameters would take " + juce::String (bytes) + " bytes when saved again, more than the "
@@ -443,12 +448,15 @@ void CaldrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     debugLog ("getStateInformation");
 
-    // Index and name from one moment: the message thread may be changing the preset meanwhile.
-    const auto current = presetManager.getCurrentPreset();
+    // The record whole, from one moment: another thread may be changing the preset meanwhile.
+    const auto current = presetManager.getRecordToSave();
     juce::ValueTree state ("SoniveraState");
     state.setProperty ("version", "1.0.0", nullptr);
     state.setProperty ("factoryPresetIndex", current.factoryPresetIndex, nullptr);
     state.setProperty ("presetName", current.presetName, nullptr);
+
+    if (const auto fileName = PresetManager::getRecordedFileName (current); fileName.isNotEmpty())
+        state.setProperty ("userPresetFile", fileName, nullptr);
     state.appendChild (parameters.copyState(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -503,7 +511,14 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return refuse (reason);
 
     if (! bareParameters)
-        presetManager.restoreSavedPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")), savedName);
+    {
+        std::optional<juce::String> recordedFileName;
+
+        if (state.hasProperty ("userPresetFile"))
+            recordedFileName = state.getProperty ("userPresetFile").toString();
+
+        presetManager.restoreSavedPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")), savedName, recordedFileName);
+    }
 
     replaceParameterState (std::move (readable));
 }

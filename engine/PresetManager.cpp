@@ -4,219 +4,19 @@
 #include "engine/DebugLog.h"
 #include "engine/ParameterLayout.h"
 #include "engine/SafeXmlParser.h"
+#include "engine/UserPresetNameIndex.h"
 
-#include <array>
 #include <limits>
-#include <map>
-#include <set>
-
-#if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <stdio.h>
- #include <sys/stat.h>
- #include <unistd.h>
-
- #include <cerrno>
-#endif
 
 namespace
 {
-const juce::String presetExtension { ".soniverapreset" };
+const juce::String& presetExtension = UserPresetFileIO::extension;
 const juce::String untitledPresetName { "Untitled Sonivera Patch" };
 const juce::String savedDescription { "User preset saved from Sonivera." };
 const juce::String loadedDescription { "User preset loaded from disk." };
 const juce::String userCategory { "User" };
 
 constexpr size_t maxFileNameBytes = 255, temporaryNameBytes = 32;
-
-// The file a save writes first, beside the target so that the final rename replaces it whole:
-// hidden, and without the preset extension, so that the list never shows it, even when a crash
-// leaves it behind. It adds 14 bytes to the target's name.
-juce::File temporaryFileFor (const juce::File& target)
-{
-    return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + "."
-                                                                    + juce::String::toHexString (juce::Random().nextInt()),
-                                                                ".tmp", false);
-}
-
-enum class WriteResult
-{
-    written,
-    targetExists, // only when the target was to be kept
-    failed
-};
-
-// Puts the finished temporary file in the target's place; with `mayReplace` false only where no
-// file of that name exists, checked in the same step, so that another process saving at the same
-// moment cannot be overwritten either.
-WriteResult moveIntoPlace (const juce::TemporaryFile& temporary, bool mayReplace)
-{
-    if (mayReplace)
-        return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
-
-   #if JUCE_WINDOWS
-    if (temporary.getTargetFile().exists())
-        return WriteResult::targetExists;
-
-    return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
-   #else
-    const auto from = temporary.getFile().getFullPathName(), to = temporary.getTargetFile().getFullPathName();
-
-   #if JUCE_LINUX
-    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return WriteResult::written;
-
-    if (errno != EINVAL && errno != ENOSYS) // file systems without it take the link below
-        return errno == EEXIST ? WriteResult::targetExists : WriteResult::failed;
-   #endif
-
-    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
-    {
-        ::unlink (from.toRawUTF8());
-        return WriteResult::written;
-    }
-
-    if (errno == EEXIST)
-        return WriteResult::targetExists;
-
-    // File systems without hard links: the check and the move are two steps there.
-    if (temporary.getTargetFile().exists() || temporary.getTargetFile().isSymbolicLink())
-        return WriteResult::targetExists;
-
-    return temporary.overwriteTargetFileWithTemporary() ? WriteResult::written : WriteResult::failed;
-   #endif
-}
-
-// Writes the text to a temporary file beside the target and moves it into place only when every
-// byte reached the disk, so a failed write (disk full, file size limit) keeps an earlier file whole.
-// JUCE's own XmlElement::writeTo does not notice a short write.
-WriteResult writeFileWhole (const juce::File& target, const juce::String& text, bool mayReplace)
-{
-    const juce::TemporaryFile temporary (target, temporaryFileFor (target));
-    const auto bytes = text.getNumBytesAsUTF8();
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), bytes))
-            return WriteResult::failed;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return WriteResult::failed;
-    }
-
-    if (temporary.getFile().getSize() != (juce::int64) bytes)
-        return WriteResult::failed;
-
-    return moveIntoPlace (temporary, mayReplace);
-}
-
-// A regular file, or a link to one: a FIFO or a device named like a preset passes
-// juce::File::existsAsFile, and reading a FIFO waits for a writer that may never come.
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
-}
-
-juce::String describeTooLarge (juce::int64 bytes)
-{
-    return "the file holds " + juce::String (bytes) + " bytes, more than " + juce::String (maxXmlDocumentBytes);
-}
-
-// The text of a preset file, decoded as juce::File::loadFileAsString decodes it, or the reason it
-// is not read: anything but a regular file of at most maxXmlDocumentBytes. The file is opened
-// without waiting and checked once open, so nothing put in its place meanwhile can block the caller.
-juce::String readPresetFileText (const juce::File& file, juce::String& text)
-{
-    juce::MemoryBlock data;
-
-   #if JUCE_WINDOWS
-    if (! file.existsAsFile())
-        return "there is no such file";
-
-    if (file.getSize() > maxXmlDocumentBytes)
-        return describeTooLarge (file.getSize());
-
-    if (! file.loadFileAsData (data))
-        return "the file cannot be read";
-   #else
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (descriptor < 0)
-        return errno == ENOENT ? "there is no such file" : "the file cannot be opened";
-
-    juce::String refusal;
-    struct stat info {};
-
-    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
-        refusal = "it is not a regular file";
-    else if (info.st_size > maxXmlDocumentBytes)
-        refusal = describeTooLarge (info.st_size);
-
-    if (refusal.isEmpty())
-    {
-        // One byte more than allowed, to notice a file that grew since fstat.
-        data.setSize ((size_t) maxXmlDocumentBytes + 1);
-        size_t length = 0;
-
-        for (;;)
-        {
-            const auto count = ::read (descriptor, static_cast<char*> (data.getData()) + length, data.getSize() - length);
-
-            if (count < 0 && errno == EINTR)
-                continue;
-
-            if (count <= 0)
-            {
-                if (count < 0)
-                    refusal = "the file cannot be read";
-
-                break;
-            }
-
-            length += (size_t) count;
-
-            if (length == data.getSize())
-            {
-                refusal = describeTooLarge ((juce::int64) length);
-                break;
-            }
-        }
-
-        data.setSize (length);
-    }
-
-    ::close (descriptor);
-
-    if (refusal.isNotEmpty())
-        return refusal;
-   #endif
-
-    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    return {};
-}
-
-// What changes whenever a file does: a save puts a new file in place, an edit changes its time.
-std::array<juce::int64, 4> versionOf (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return { file.getSize(), file.getLastModificationTime().toMilliseconds(), 0, 0 };
-   #else
-    struct stat info {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return {};
-
-    return { (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec, (juce::int64) info.st_ino };
-   #endif
-}
 
 juce::String orDefault (const juce::String& text, const juce::String& fallback)
 {
@@ -230,82 +30,106 @@ float toParameterValue (double value)
     constexpr double largest = std::numeric_limits<float>::max();
     return std::isnan (value) ? std::numeric_limits<float>::quiet_NaN() : (float) juce::jlimit (-largest, largest, value);
 }
+
+// The file a state's recorded name stands for, or none: only a bare preset file name, which can
+// name nothing outside the folder.
+juce::File recordedFileIn (const juce::File& folder, const std::optional<juce::String>& recorded)
+{
+    if (! recorded.has_value() || recorded->isEmpty() || recorded->getNumBytesAsUTF8() > maxFileNameBytes
+        || *recorded == "." || *recorded == ".." || recorded->containsAnyOf ("/\\")
+        || ! juce::File::createFileWithoutCheckingPath (*recorded).hasFileExtension (presetExtension))
+        return {};
+
+    for (const auto c : *recorded)
+        if (c < 0x20 || c == 0x7f)
+            return {};
+
+    const auto file = folder.getChildFile (*recorded);
+    return file.getParentDirectory() == folder && file.getFileName() == *recorded ? file : juce::File();
+}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree) : parameterTree (tree) {}
 
 PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
 {
-    return getCurrentPresetAndGeneration().first;
+    const juce::ScopedLock sl (lock);
+    return { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset };
 }
 
-std::pair<PresetManager::CurrentPreset, juce::uint64> PresetManager::getCurrentPresetAndGeneration() const
+PresetManager::CurrentPreset PresetManager::getRecordToSave() const
+{
+    return getRecordToSaveAndGeneration().first;
+}
+
+std::pair<PresetManager::CurrentPreset, juce::uint64> PresetManager::getRecordToSaveAndGeneration() const
 {
     const juce::ScopedLock sl (lock);
-    return { { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset }, recordGeneration };
+    return { beingApplied.value_or (CurrentPreset { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset }),
+             recordGeneration };
 }
 
-const FactoryPreset* PresetManager::makeFactoryPresetCurrent (int index, bool withTexts)
+void PresetManager::setRecord (const CurrentPreset& record)
+{
+    const juce::ScopedLock sl (lock);
+    factoryPresetIndex = record.factoryPresetIndex;
+    presetName = record.presetName;
+    category = record.category;
+    description = record.description;
+    userPresetFile = record.userPresetFile;
+    factoryPreset = record.isFactoryPreset;
+    beingApplied.reset();
+    ++recordGeneration;
+}
+
+// The bank's record at the index clamped into the bank, as a whole preset record; none for an
+// empty bank.
+static std::optional<PresetManager::CurrentPreset> factoryRecordAt (int index)
 {
     const auto& bank = getFactoryPresets();
 
     if (bank.empty())
-        return nullptr;
+        return {};
 
     const int clamped = juce::jlimit (0, (int) bank.size() - 1, index);
     const auto& preset = bank[(size_t) clamped];
-    const juce::ScopedLock sl (lock);
-    factoryPresetIndex = clamped;
-    ++recordGeneration;
-
-    if (withTexts)
-        takeFactoryPresetTexts (preset);
-
-    return &preset;
-}
-
-void PresetManager::takeFactoryPresetTexts (const FactoryPreset& preset)
-{
-    const juce::ScopedLock sl (lock);
-    presetName = preset.name;
-    category = preset.category;
-    description = preset.description;
-    userPresetFile = juce::File();
-    factoryPreset = true;
-    ++recordGeneration;
-}
-
-void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                           const juce::String& presetDescription, const juce::File& file,
-                                           std::optional<juce::uint64> recordSeen)
-{
-    const juce::ScopedLock sl (lock);
-
-    if (recordSeen.has_value() && *recordSeen != recordGeneration)
-        return;
-
-    ++recordGeneration;
-    presetName = name;
-    category = presetCategory;
-    description = presetDescription;
-    userPresetFile = file;
-    factoryPreset = false;
+    return PresetManager::CurrentPreset { clamped, preset.name, preset.category, preset.description, {}, true };
 }
 
 void PresetManager::applyFactoryPreset (int index)
 {
-    // The index is current before the writes, the texts only after them. The lock is never held
-    // while parameters are written: their listeners may read the record.
-    if (const auto* preset = makeFactoryPresetCurrent (index, false))
+    const auto record = factoryRecordAt (index);
+
+    if (! record.has_value())
+        return;
+
+    // The getters see the new index before the writes and its texts only after them; a state
+    // taken meanwhile saves the new preset whole. The lock is never held while parameters are
+    // written: their listeners may read the record.
     {
-        applyParameterValues (preset->values);
-        takeFactoryPresetTexts (*preset);
+        const juce::ScopedLock sl (lock);
+        factoryPresetIndex = record->factoryPresetIndex;
+        beingApplied = record;
+        ++recordGeneration;
     }
+
+    applyParameterValues (getFactoryPresets()[(size_t) record->factoryPresetIndex].values);
+
+    // The index too: a restore that came between the two steps has been written over.
+    setRecord (*record);
 }
 
 void PresetManager::selectFactoryPreset (int index)
 {
-    makeFactoryPresetCurrent (index, true);
+    if (const auto record = factoryRecordAt (index))
+        setRecord (*record);
+}
+
+void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
+                                           const juce::String& presetDescription, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    setRecord ({ factoryPresetIndex, name, presetCategory, presetDescription, file, false });
 }
 
 void PresetManager::applyPreviousFactoryPreset()
@@ -348,7 +172,7 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles()
 
     // JUCE's wildcards are case-sensitive on Linux; the extension is not.
     for (const auto& file : getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.hasFileExtension (presetExtension) && isRegularFile (file))
+        if (file.hasFileExtension (presetExtension) && UserPresetFileIO::isRegularFile (file))
             files.add (file);
 
     std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -426,7 +250,8 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& name, const
 
 PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& file, const PresetTexts& written,
                                                             const PresetTexts& record, bool mayReplace,
-                                                            std::optional<juce::uint64> recordSeen)
+                                                            std::optional<juce::uint64> recordSeen,
+                                                            std::optional<UserPresetFileIO::Version> replacing)
 {
     const auto refuse = [&] (const juce::String& reason)
     {
@@ -451,14 +276,34 @@ PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& fi
     if (const auto refusal = findReasonToRefuseXml (text); refusal.isNotEmpty())
         return refuse ("it could not be read back: " + refusal);
 
-    switch (writeFileWhole (file, text, mayReplace))
+    const auto pending = UserPresetFileIO::prepareWrite (file, text);
+
+    if (pending == nullptr)
+        return refuse ("the file cannot be written");
+
     {
-        case WriteResult::written:      break;
-        case WriteResult::targetExists: return WriteOutcome::fileExists;
-        case WriteResult::failed:       return refuse ("the file cannot be written");
+        // The move and the record change are one step for anyone reading or changing the record.
+        const juce::ScopedLock sl (lock);
+
+        if (recordSeen.has_value() && *recordSeen != recordGeneration)
+        {
+            debugLog ("saveUserPreset refused: another preset was made current while it was saved: " + file.getFullPathName());
+            return WriteOutcome::recordChanged;
+        }
+
+        if (replacing.has_value() && UserPresetFileIO::versionOf (file) != *replacing)
+            return WriteOutcome::fileTaken;
+
+        switch (pending->moveIntoPlace (mayReplace))
+        {
+            case UserPresetFileIO::PendingWrite::Move::done:         break;
+            case UserPresetFileIO::PendingWrite::Move::targetExists: return WriteOutcome::fileTaken;
+            case UserPresetFileIO::PendingWrite::Move::failed:       return refuse ("the file cannot be written");
+        }
+
+        setRecord ({ factoryPresetIndex, record.name, record.category, record.description, file, false });
     }
 
-    makeUserPresetCurrent (record.name, record.category, record.description, file, recordSeen);
     return WriteOutcome::written;
 }
 
@@ -477,25 +322,62 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
 
 bool PresetManager::saveCurrentAsUserPreset()
 {
-    const auto [current, generation] = getCurrentPresetAndGeneration();
+    const auto [current, generation] = getRecordToSaveAndGeneration();
 
-    // A user preset is saved into its own file, whatever that file is called, as it stands; unless
-    // another preset has taken the file's place meanwhile.
-    if (! current.isFactoryPreset && current.userPresetFile != juce::File())
+    if (current.isFactoryPreset || current.userPresetFile == juce::File())
+        return saveAsNewUserPreset (current, generation);
+
+    // A user preset is saved into its own file, whatever that file is called, as it stands: only
+    // while that file still holds this preset, or while there is truly no file of that name.
+    const auto& file = current.userPresetFile;
+    const auto there = UserPresetFileIO::read (file);
+    const PresetTexts texts { current.presetName, current.category, current.description };
+    juce::String reason;
+
+    if (there.preset.isValid())
     {
-        juce::String refusal;
-        const auto there = readUserPreset (current.userPresetFile, refusal);
+        const auto nameThere = UserPresetFileIO::getPresetNameOf (there.preset, file);
 
-        if (! there.isValid() || getPresetNameOf (there, current.userPresetFile) == current.presetName)
+        if (nameThere == current.presetName)
         {
-            const PresetTexts texts { current.presetName, current.category, current.description };
-            return writeUserPreset (current.userPresetFile, texts, texts, true, generation) == WriteOutcome::written;
+            switch (writeUserPreset (file, texts, texts, true, generation, there.version))
+            {
+                case WriteOutcome::written:       return true;
+                case WriteOutcome::recordChanged: return false;
+                case WriteOutcome::failed:        return false;
+                case WriteOutcome::fileTaken:     reason = "it changed while the preset was saved"; break;
+            }
+        }
+        else
+        {
+            reason = "it holds the preset " + nameThere.quoted();
         }
     }
+    else if (there.absent)
+    {
+        switch (writeUserPreset (file, texts, texts, false, generation))
+        {
+            case WriteOutcome::written:       return true;
+            case WriteOutcome::recordChanged: return false;
+            case WriteOutcome::failed:        return false;
+            case WriteOutcome::fileTaken:     reason = "another file of that name appeared while the preset was saved"; break;
+        }
+    }
+    else
+    {
+        reason = there.refusal;
+    }
 
-    // Anything else becomes a new preset that never takes the place of another: a factory
-    // preset's sound as "<name> User", or "<name> User 2", "<name> User 3" and so on, a user
-    // preset under its own name, or with a number after it.
+    // Whatever sits there now is not known to be this preset: it stays, and this becomes a new file.
+    debugLog ("saveUserPreset keeps " + file.getFullPathName() + " and saves a new file: " + reason);
+    return saveAsNewUserPreset (current, generation);
+}
+
+// A new preset that never takes the place of another: a factory preset's sound as "<name> User",
+// or "<name> User 2", "<name> User 3" and so on, a user preset under its own name, or with a
+// number after it.
+bool PresetManager::saveAsNewUserPreset (const CurrentPreset& current, juce::uint64 generation)
+{
     auto base = orDefault (current.presetName, untitledPresetName);
     PresetTexts texts { {}, current.category, current.description };
 
@@ -516,9 +398,10 @@ bool PresetManager::saveCurrentAsUserPreset()
 
         switch (writeUserPreset (file, texts, texts, false, generation))
         {
-            case WriteOutcome::written:    return true;
-            case WriteOutcome::fileExists: continue; // taken meanwhile by another process
-            case WriteOutcome::failed:     return false;
+            case WriteOutcome::written:       return true;
+            case WriteOutcome::fileTaken:     continue; // taken meanwhile by another process
+            case WriteOutcome::recordChanged: return false;
+            case WriteOutcome::failed:        return false;
         }
     }
 
@@ -526,51 +409,14 @@ bool PresetManager::saveCurrentAsUserPreset()
     return false;
 }
 
-juce::ValueTree PresetManager::readUserPreset (const juce::File& file, juce::String& refusal)
-{
-    juce::String text;
-    refusal = readPresetFileText (file, text);
-
-    if (refusal.isNotEmpty())
-        return {};
-
-    const auto xml = parseXmlSafely (text, refusal);
-
-    if (xml == nullptr)
-        return {};
-
-    auto preset = juce::ValueTree::fromXml (*xml);
-
-    if (! preset.hasType ("SoniveraPreset"))
-    {
-        refusal = "its root element is not SoniveraPreset";
-        return {};
-    }
-
-    // A state keeps room for a name of this size beside its parameters.
-    if (getWrittenAttributeValueBytes (getPresetNameOf (preset, file)) > maxPresetNameBytes)
-    {
-        refusal = "its preset name takes more than " + juce::String (maxPresetNameBytes) + " bytes";
-        return {};
-    }
-
-    return preset;
-}
-
-juce::String PresetManager::getPresetNameOf (const juce::ValueTree& preset, const juce::File& file)
-{
-    return preset.hasProperty ("presetName") ? preset.getProperty ("presetName").toString()
-                                             : file.getFileNameWithoutExtension();
-}
-
 bool PresetManager::loadUserPresetFile (const juce::File& file)
 {
-    juce::String refusal;
-    const auto preset = readUserPreset (file, refusal);
+    const auto read = UserPresetFileIO::read (file);
+    const auto& preset = read.preset;
 
     if (! preset.isValid())
     {
-        debugLog ("loadUserPresetFile refused: " + refusal + ": " + file.getFullPathName());
+        debugLog ("loadUserPresetFile refused: " + read.refusal + ": " + file.getFullPathName());
         return false;
     }
 
@@ -578,113 +424,66 @@ bool PresetManager::loadUserPresetFile (const juce::File& file)
         setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
                                 toParameterValue (value.getProperty ("value", 0.0)));
 
-    makeUserPresetCurrent (getPresetNameOf (preset, file),
+    makeUserPresetCurrent (UserPresetFileIO::getPresetNameOf (preset, file),
                            preset.getProperty ("category", userCategory).toString(),
                            preset.getProperty ("description", loadedDescription).toString(), file);
     return true;
 }
 
-void PresetManager::restoreSavedPreset (int index, const std::optional<juce::String>& savedName)
+juce::String PresetManager::getRecordedFileName (const CurrentPreset& record)
 {
-    const auto& bank = getFactoryPresets();
+    const auto& file = record.userPresetFile;
 
-    if (bank.empty())
-        return;
+    if (record.isFactoryPreset || file == juce::File() || file.getParentDirectory() != getUserPresetFolder())
+        return {};
 
-    const int clamped = juce::jlimit (0, (int) bank.size() - 1, index);
-
-    if (! savedName.has_value() || *savedName == bank[(size_t) clamped].name)
-    {
-        selectFactoryPreset (clamped);
-        return;
-    }
-
-    // The user preset of that name: its file when the folder still holds one, else the name alone.
-    juce::String presetCategory = userCategory, presetDescription = savedDescription;
-    const auto file = findUserPresetNamed (*savedName, presetCategory, presetDescription);
-
-    const juce::ScopedLock sl (lock);
-    ++recordGeneration;
-    factoryPresetIndex = clamped;
-    presetName = *savedName;
-    category = presetCategory;
-    description = presetDescription;
-    userPresetFile = file;
-    factoryPreset = false;
+    return file.getFileName();
 }
 
-juce::File PresetManager::findUserPresetNamed (const juce::String& name, juce::String& presetCategory,
-                                               juce::String& presetDescription)
+void PresetManager::restoreSavedPreset (int index, const std::optional<juce::String>& savedName,
+                                        const std::optional<juce::String>& recordedFileName)
 {
-    // The preset name each file gives, kept while the file keeps its size and time of change: a
-    // restore may look through the whole folder, and hosts restore often (projects, undo).
-    struct KnownFile
+    const auto factory = factoryRecordAt (index);
+
+    if (! factory.has_value())
+        return;
+
+    // The user preset's file, whole as a load reads it, when it holds a preset of the saved name.
+    const auto userPresetIn = [&] (const juce::File& file) -> std::optional<CurrentPreset>
     {
-        std::array<juce::int64, 4> version {};
-        std::optional<juce::String> presetName; // none: the file does not load
+        if (file == juce::File())
+            return {};
+
+        const auto there = UserPresetFileIO::read (file);
+
+        if (! there.preset.isValid() || UserPresetFileIO::getPresetNameOf (there.preset, file) != *savedName)
+            return {};
+
+        return CurrentPreset { factory->factoryPresetIndex, *savedName,
+                               there.preset.getProperty ("category", userCategory).toString(),
+                               there.preset.getProperty ("description", loadedDescription).toString(), file, false };
     };
 
-    static juce::CriticalSection knownFilesLock;
-    static std::map<juce::String, KnownFile> knownFiles;
+    const auto folder = getUserPresetFolder();
+    std::optional<CurrentPreset> restored;
 
-    const auto presetNameOf = [] (const juce::File& file)
+    if (savedName.has_value())
+        restored = userPresetIn (recordedFileIn (folder, recordedFileName));
+
+    if (! restored.has_value() && (! savedName.has_value() || *savedName == factory->presetName))
+        restored = factory;
+
+    if (! restored.has_value())
     {
-        const KnownFile now { versionOf (file), {} };
-
-        {
-            const juce::ScopedLock sl (knownFilesLock);
-
-            if (const auto known = knownFiles.find (file.getFullPathName()); known != knownFiles.end() && known->second.version == now.version)
-                return known->second.presetName;
-        }
-
-        auto entry = now;
-        juce::String refusal;
-
-        if (const auto preset = readUserPreset (file, refusal); preset.isValid())
-            entry.presetName = getPresetNameOf (preset, file);
-
-        const juce::ScopedLock sl (knownFilesLock);
-        knownFiles[file.getFullPathName()] = entry;
-        return entry.presetName;
-    };
-
-    // The file a save of that name writes comes first, then the others in list order.
-    auto files = getUserPresetFiles();
-    const auto ownFile = getUserPresetFileForName (orDefault (name, untitledPresetName));
-
-    if (const int at = files.indexOf (ownFile); at > 0)
-        files.move (at, 0);
-
-    {
-        // Files no longer in the folder are forgotten.
-        std::set<juce::String> listed;
-
-        for (const auto& file : files)
-            listed.insert (file.getFullPathName());
-
-        const juce::ScopedLock sl (knownFilesLock);
-
-        for (auto known = knownFiles.begin(); known != knownFiles.end();)
-            known = listed.count (known->first) > 0 ? std::next (known) : knownFiles.erase (known);
+        // A file of that name only when there is exactly one: of two, either could be the one.
+        if (const auto named = UserPresetNameIndex::findFilesNamed (getUserPresetFiles(), *savedName); named.size() == 1)
+            restored = userPresetIn (named.getFirst());
     }
 
-    for (const auto& file : files)
-    {
-        if (presetNameOf (file) != name)
-            continue;
+    if (! restored.has_value())
+        restored = CurrentPreset { factory->factoryPresetIndex, *savedName, userCategory, savedDescription, {}, false };
 
-        juce::String refusal;
-
-        if (const auto preset = readUserPreset (file, refusal); preset.isValid() && getPresetNameOf (preset, file) == name)
-        {
-            presetCategory = preset.getProperty ("category", userCategory).toString();
-            presetDescription = preset.getProperty ("description", loadedDescription).toString();
-            return file;
-        }
-    }
-
-    return {};
+    setRecord (*restored);
 }
 
 bool PresetManager::loadUserPresetByIndex (int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FactoryPresets.h"
+#include "engine/UserPresetFileIO.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,16 +54,33 @@ public:
     // or cut for length).
     static juce::File getNumberedUserPresetFile (const juce::String& trimmedName, int number);
 
-    // Makes current the preset a saved state names: the factory preset at `index` (clamped into
-    // the bank), or, when the saved name is another, the user preset of that name, with its file
-    // where the folder holds one. No parameter is written.
-    void restoreSavedPreset (int index, const std::optional<juce::String>& savedName);
+    // Makes current the preset a saved state names, writing no parameter. The user preset of the
+    // saved name, with the file the state recorded (a bare file name inside the folder) while that
+    // file still holds a preset of that name; else the factory preset at `index` (clamped into the
+    // bank) when there is no saved name or it is that preset's; else the user preset of that name
+    // with the one file of the folder that holds it, or, with several or none, the name alone.
+    void restoreSavedPreset (int index, const std::optional<juce::String>& savedName,
+                             const std::optional<juce::String>& recordedFileName = {});
 
     // The longest preset name a preset file or a state may carry, as JUCE's writer writes it (at
     // least 26,214 characters of any script): every state keeps room for it beside its parameters.
-    static constexpr juce::int64 maxPresetNameBytes = 256 * 1024;
+    static constexpr juce::int64 maxPresetNameBytes = UserPresetFileIO::maxPresetNameBytes;
 
+    // The longest file name a state records, as JUCE's writer writes it: 255 bytes, each written as
+    // at most six ("&quot;").
+    static constexpr juce::int64 maxRecordedFileNameBytes = 255 * 6;
+
+    // The name a state records for the current user preset's file: its bare name when it lies in
+    // the user preset folder, else empty.
+    static juce::String getRecordedFileName (const CurrentPreset& record);
+
+    // The record as the getters give it: while a factory preset is applied, the new index with the
+    // texts of the preset before.
     CurrentPreset getCurrentPreset() const;
+
+    // The record whole, as a state saves it and a save writes it: while a factory preset is applied,
+    // that preset already, with its index and texts together.
+    CurrentPreset getRecordToSave() const;
     int getFactoryPresetIndex() const { return getCurrentPreset().factoryPresetIndex; }
     juce::String getPresetName() const { return getCurrentPreset().presetName; }
     juce::String getCategory() const { return getCurrentPreset().category; }
@@ -79,31 +97,25 @@ private:
     enum class WriteOutcome
     {
         written,
-        fileExists,
+        fileTaken,     // the target exists, or is no longer the file that was read
+        recordChanged, // a state restore or another preset change came first
         failed
     };
 
-    // Writes a preset file with the `written` texts and, once it is in place, makes it current
-    // with the `record` texts, unless the record has changed since `recordSeen` (a state restored
-    // meanwhile wins). Refuses (and logs) anything a load would refuse; with `mayReplace` false,
-    // an existing file of that name is left alone.
+    // Writes a preset file with the `written` texts and makes it current with the `record` texts.
+    // With `recordSeen`, only while the record is still the one of that generation, checked in the
+    // same step as the move; with `mayReplace` false, an existing file of that name is left alone,
+    // and with `replacing`, only the version of the file that was read is replaced. Refuses (and
+    // logs) anything a load would refuse.
     WriteOutcome writeUserPreset (const juce::File& file, const PresetTexts& written, const PresetTexts& record,
-                                  bool mayReplace, std::optional<juce::uint64> recordSeen = {});
+                                  bool mayReplace, std::optional<juce::uint64> recordSeen = {},
+                                  std::optional<UserPresetFileIO::Version> replacing = {});
+    bool saveAsNewUserPreset (const CurrentPreset& current, juce::uint64 generation);
 
-    // A preset file's document, or an invalid tree and the reason in `refusal`.
-    static juce::ValueTree readUserPreset (const juce::File& file, juce::String& refusal);
-    static juce::String getPresetNameOf (const juce::ValueTree& preset, const juce::File& file);
-    static juce::File findUserPresetNamed (const juce::String& name, juce::String& presetCategory,
-                                           juce::String& presetDescription);
-
-    // Clamps the index into the bank and makes it current, with the record's texts when
-    // `withTexts`; returns the record, or null for an empty bank.
-    const FactoryPreset* makeFactoryPresetCurrent (int index, bool withTexts);
-    void takeFactoryPresetTexts (const FactoryPreset& preset);
+    void setRecord (const CurrentPreset& record);
     void makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                const juce::String& presetDescription, const juce::File& file,
-                                std::optional<juce::uint64> recordSeen = {});
-    std::pair<CurrentPreset, juce::uint64> getCurrentPresetAndGeneration() const;
+                                const juce::String& presetDescription, const juce::File& file);
+    std::pair<CurrentPreset, juce::uint64> getRecordToSaveAndGeneration() const;
 
     juce::AudioProcessorValueTreeState& parameterTree;
     int factoryPresetIndex = 0;
@@ -112,8 +124,9 @@ private:
     juce::String description { "A clean saw oscillator with a wide-open filter." };
     juce::File userPresetFile;
     bool factoryPreset = true;
-    juce::uint64 recordGeneration = 0; // counts the changes of the six fields above
-    mutable juce::CriticalSection lock; // guards the seven fields above
+    std::optional<CurrentPreset> beingApplied; // the factory preset an apply is writing
+    juce::uint64 recordGeneration = 0;          // counts the changes of the fields above
+    mutable juce::CriticalSection lock;         // guards the fields above
 
     static constexpr int maxNumberedNames = 10000;
 

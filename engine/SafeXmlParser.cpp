@@ -64,6 +64,109 @@ public:
         }
     }
 
+    // How far the start of the text must be read for the root element's attributes up to the one
+    // named `attribute`, following JUCE's parse as findRefusal does. `end` is then just past that
+    // attribute's value, or past the root's last attribute when it has no such one.
+    RootAttributeSpan::Reach findRootAttribute (std::string_view attribute, const char*& end, juce::String& refusal)
+    {
+        using Reach = RootAttributeSpan::Reach;
+
+        try
+        {
+            const auto ended = [this] { return outOfData || failedSearches > 0; };
+
+            if (input.isEmpty())
+                return Reach::textEnded;
+
+            if (! parseHeader())
+                return ended() ? Reach::textEnded : Reach::notXml;
+
+            if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+                throw Refusal { "it has a document type declaration" };
+
+            skipNextWhiteSpace();
+
+            if (ended())
+                return Reach::textEnded;
+
+            if (*input != '<')
+                return Reach::notXml;
+
+            ++input;
+            auto endOfName = findEndOfName (input);
+
+            if (endOfName == input)
+            {
+                skipNextWhiteSpace();
+                endOfName = findEndOfName (input);
+
+                if (endOfName == input)
+                    return ended() || input.isEmpty() ? Reach::textEnded : Reach::notXml;
+            }
+
+            addName (input, endOfName);
+            input = endOfName;
+            end = input.getAddress();
+
+            for (;;)
+            {
+                skipNextWhiteSpace();
+
+                if (ended())
+                    return Reach::textEnded;
+
+                if (! isNameCharacter (*input))
+                    return *input == '/' && input[1] == 0 ? Reach::textEnded : Reach::endOfAttributes;
+
+                const auto nameStart = input;
+                input = findEndOfName (input);
+                const auto nameEnd = input;
+                skipNextWhiteSpace();
+
+                if (ended())
+                    return Reach::textEnded;
+
+                const auto equals = readNextChar();
+
+                if (ended())
+                    return Reach::textEnded;
+
+                if (equals != '=')
+                    return Reach::endOfAttributes;
+
+                skipNextWhiteSpace();
+
+                if (ended())
+                    return Reach::textEnded;
+
+                if (*input != '"' && *input != '\'')
+                    return Reach::endOfAttributes;
+
+                addName (nameStart, nameEnd);
+                readQuotedString();
+
+                if (ended())
+                    return Reach::textEnded;
+
+                end = input.getAddress();
+
+                // A "base64:" attribute takes the name after the prefix in a value tree.
+                auto name = std::string_view (nameStart.getAddress(), (size_t) (nameEnd.getAddress() - nameStart.getAddress()));
+
+                if (name.substr (0, 7) == "base64:")
+                    name.remove_prefix (7);
+
+                if (name == attribute)
+                    return Reach::attribute;
+            }
+        }
+        catch (const Refusal& r)
+        {
+            refusal = r.reason;
+            return Reach::refused;
+        }
+    }
+
 private:
     struct Refusal
     {
@@ -647,4 +750,19 @@ juce::int64 getWrittenAttributeValueBytes (const juce::String& value)
     element.setAttribute ("v", value);
     const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     return (juce::int64) written.getNumBytesAsUTF8() - (juce::int64) std::string_view ("<a v=\"\"/>").size();
+}
+
+RootAttributeSpan findRootAttributeSpan (const juce::String& text, std::string_view attribute)
+{
+    RootAttributeSpan span;
+    const char* end = nullptr;
+    span.reach = XmlParserModel (text).findRootAttribute (attribute, end, span.refusal);
+
+    if (span.reach == RootAttributeSpan::Reach::notXml)
+        span.refusal = "the text is not XML";
+
+    if (span.reach == RootAttributeSpan::Reach::attribute || span.reach == RootAttributeSpan::Reach::endOfAttributes)
+        span.document = juce::String (text.getCharPointer(), juce::String::CharPointerType (end)) + "/>";
+
+    return span;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 // Longer texts are not states or preset files of ours (those are a few kilobytes).
 constexpr juce::int64 maxXmlDocumentBytes = 1024 * 1024;
 
@@ -36,3 +38,26 @@ juce::String findReasonToRefuseXml (const juce::String& text);
 
 // The bytes a value takes between its quotes when JUCE's writer writes it as an attribute.
 juce::int64 getWrittenAttributeValueBytes (const juce::String& value);
+
+// What the start of a document holds of its root element's attributes, up to one of them: enough to
+// read one attribute of a large document without reading the rest.
+struct RootAttributeSpan
+{
+    enum class Reach
+    {
+        attribute,       // `document` ends just after that attribute's value
+        endOfAttributes, // the root has no such attribute: `document` ends after its last one
+        textEnded,       // the text ends before either: more of it is needed
+        notXml,
+        refused          // the guard refuses what was read already, for `refusal`
+    };
+
+    Reach reach = Reach::notXml;
+    juce::String document; // the text up to that point, with the root closed as an empty element
+    juce::String refusal;
+};
+
+// Reads the text as JUCE's parser would, up to the root element's attribute of that name (a
+// "base64:" attribute counts under the name after its prefix). The document it gives still has to
+// go through parseXmlSafely.
+RootAttributeSpan findRootAttributeSpan (const juce::String& text, std::string_view attribute);

@@ -298,7 +298,8 @@ TEST (PluginState, StateSavedOnAUserPresetComesBackUnderItsName)
     const auto file = source.presetManager.getUserPresetFile();
 
     const auto state = stateOf (source);
-    EXPECT_NE (xmlTextOf (state).find ("factoryPresetIndex=\"6\" presetName=\"My Own Thing\""), std::string::npos);
+    EXPECT_NE (xmlTextOf (state).find ("factoryPresetIndex=\"6\" presetName=\"My Own Thing\" userPresetFile=\"My Own Thing.soniverapreset\">"),
+               std::string::npos);
 
     {
         SCOPED_TRACE ("the file is there");
@@ -324,14 +325,16 @@ TEST (PluginState, StateSavedOnAUserPresetComesBackUnderItsName)
         const auto actual = snapshotOf (target);
         expectSameValues (actual, snapshotOf (source));
         expectSameRecord (actual, { {}, 6, "My Own Thing", "User", "User preset saved from Sonivera.", juce::File(), false });
-        EXPECT_EQ (stateOf (target), state);
+        EXPECT_EQ (xmlTextOf (stateOf (target)), std::regex_replace (xmlTextOf (state), std::regex (" userPresetFile=\"[^\"]*\""), ""));
     }
 
     PresetManager::getUserPresetFolder().deleteRecursively();
 }
 
-// Which preset a restored name finds: the file whose preset (as a load would read it) has that
-// name, the file a save of that name writes coming first; else the name alone.
+// Which preset a restored name finds: the file the state recorded while it still holds a preset of
+// that name; else the one file whose preset (as a load would read it, up to its name) has that
+// name; else, with several or none, the name alone. A recorded name is only ever a bare preset
+// file name inside the folder.
 TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
 {
     const auto folder = PresetManager::getUserPresetFolder();
@@ -340,11 +343,14 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SoniveraPreset" + attributes + "><Parameters/></SoniveraPreset>\r\n";
     };
 
+    const auto twin = [&] (const char* category) { return presetFile (" presetName=\"Twin\" category=\"" + std::string (category) + "\""); };
+
     struct Case
     {
         const char* name;
         std::vector<std::pair<const char*, std::string>> files;
         std::string savedName;
+        const char* recorded = nullptr; // the file name the state records, if any
         int index = 3;
         const char* expectedFile = nullptr; // none: the name alone
         const char* category = "User";
@@ -353,18 +359,31 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
 
     const Case cases[] = {
         { "the file name differs from the name", { { "Pad 1.soniverapreset", presetFile (" presetName=\"Pad 1.5\" category=\"Pad\" description=\"Soft.\"") } },
-          "Pad 1.5", 3, "Pad 1.soniverapreset", "Pad", "Soft." },
+          "Pad 1.5", nullptr, 3, "Pad 1.soniverapreset", "Pad", "Soft." },
         { "a file without a presetName goes by its file name", { { "My Pad.soniverapreset", presetFile ("") } },
-          "My Pad", 3, "My Pad.soniverapreset", "User", "User preset loaded from disk." },
-        { "of two files with that name, the one a save writes", { { "A copy.soniverapreset", presetFile (" presetName=\"Twin\" category=\"A\"") },
-                                                                 { "Twin.soniverapreset", presetFile (" presetName=\"Twin\" category=\"B\"") } },
-          "Twin", 3, "Twin.soniverapreset", "B", "User preset loaded from disk." },
+          "My Pad", nullptr, 3, "My Pad.soniverapreset", "User", "User preset loaded from disk." },
+        { "two files with that name and none recorded", { { "A copy.soniverapreset", twin ("A") }, { "Twin.soniverapreset", twin ("B") } },
+          "Twin" },
+        { "of two files with that name, the recorded one", { { "A copy.soniverapreset", twin ("A") }, { "Twin.soniverapreset", twin ("B") } },
+          "Twin", "A copy.soniverapreset", 3, "A copy.soniverapreset", "A", "User preset loaded from disk." },
+        { "the recorded file holds another preset", { { "A copy.soniverapreset", presetFile (" presetName=\"Other\"") }, { "Twin.soniverapreset", twin ("B") } },
+          "Twin", "A copy.soniverapreset", 3, "Twin.soniverapreset", "B", "User preset loaded from disk." },
+        { "the recorded file is gone", { { "Twin.soniverapreset", twin ("B") } },
+          "Twin", "A copy.soniverapreset", 3, "Twin.soniverapreset", "B", "User preset loaded from disk." },
+        { "the recorded file is gone and two others hold the name", { { "Twin 2.soniverapreset", twin ("A") }, { "Twin.soniverapreset", twin ("B") } },
+          "Twin", "A copy.soniverapreset" },
+        { "a recorded file under a factory preset's name", { { "Mine.soniverapreset", presetFile (" presetName=\"Gravity Bass\" category=\"Bass\"") } },
+          "Gravity Bass", "Mine.soniverapreset", 5, "Mine.soniverapreset", "Bass", "User preset loaded from disk." },
         { "a file named so that holds another preset", { { "Lost.soniverapreset", presetFile (" presetName=\"Found\"") } }, "Lost" },
         { "an unreadable file is passed over", { { "Broken.soniverapreset", "not a preset" },
                                                 { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
-          "Broken", 3, "Other.soniverapreset", "Fixed", "User preset loaded from disk." },
-        { "another factory preset's name", {}, "Gravity Bass", 0 },
-        { "an empty name", {}, "", 16 },
+          "Broken", nullptr, 3, "Other.soniverapreset", "Fixed", "User preset loaded from disk." },
+        // Files are read only as far as their names, so a file damaged after its name still names it.
+        { "a file damaged after its name makes the name ambiguous", { { "Damaged.soniverapreset", "<SoniveraPreset presetName=\"Twin\" <<<" },
+                                                                      { "Twin.soniverapreset", twin ("B") } },
+          "Twin" },
+        { "another factory preset's name", {}, "Gravity Bass", nullptr, 0 },
+        { "an empty name", {}, "", nullptr, 16 },
     };
 
     for (const auto& c : cases)
@@ -379,18 +398,25 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
         CaldrinAudioProcessor source, target;
         moveAwayFromDefaults (source, 11);
         const auto text = xmlTextOf (stateOf (source));
-        const auto withName = std::regex_replace (text, std::regex ("factoryPresetIndex=\"11\" presetName=\"[^\"]*\""),
-                                                  "factoryPresetIndex=\"" + std::to_string (c.index) + "\" presetName=\"" + c.savedName + "\"");
-        ASSERT_NE (withName, text);
+        const auto attributes = [&] (const char* fileName)
+        {
+            return "factoryPresetIndex=\"" + std::to_string (c.index) + "\" presetName=\"" + c.savedName + "\""
+                   + (fileName != nullptr ? " userPresetFile=\"" + std::string (fileName) + "\"" : std::string());
+        };
+        const auto withName = [&] (const char* fileName)
+        {
+            return std::regex_replace (text, std::regex ("factoryPresetIndex=\"11\" presetName=\"[^\"]*\""), attributes (fileName));
+        };
+        ASSERT_NE (withName (c.recorded), text);
 
-        restore (target, wrapInStateEnvelope (withName));
+        restore (target, wrapInStateEnvelope (withName (c.recorded)));
 
         const auto file = c.expectedFile != nullptr ? folder.getChildFile (c.expectedFile) : juce::File();
         const auto actual = snapshotOf (target);
         expectSameValues (actual, snapshotOf (source));
         expectSameRecord (actual, { {}, c.index, juce::String (c.savedName), c.category, c.description, file, false });
         EXPECT_EQ (target.getCurrentProgram(), c.index);
-        EXPECT_EQ (xmlTextOf (stateOf (target)), withName);
+        EXPECT_EQ (xmlTextOf (stateOf (target)), withName (c.expectedFile));
     }
 
     folder.deleteRecursively();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -269,6 +270,51 @@ TEST_F (PresetManagerTest, IndexIsCurrentBeforeTheWritesAndTextsAfter)
     }
 
     expectCurrentRecord (5);
+}
+
+// A host's program change reaches the parameters one at a time, and a host (or its autosave) may
+// take a state from a listener of those writes. Whatever the getters show meanwhile, the state must
+// pair the index with that program's own name and no user preset file, or keep the user preset
+// before it whole: never the user preset's name and file under the new index, which a restore would
+// take for that user preset and a save would write the new program's sound into.
+TEST_F (PresetManagerTest, StateTakenDuringAProgramChangeHoldsOneWholeRecord)
+{
+    PresetManager::getUserPresetFolder().deleteRecursively();
+    const auto& bank = getFactoryPresets();
+    processor.setCurrentProgram (5);
+    ASSERT_TRUE (manager.saveCurrentAsUserPreset());
+    const auto userName = manager.getPresetName();
+    const auto userFileName = manager.getUserPresetFile().getFileName();
+
+    ParameterWatcher watcher (processor);
+    std::vector<std::unique_ptr<juce::XmlElement>> states;
+    juce::StringArray namesShown;
+    watcher.onValueChanged = [&] (int)
+    {
+        namesShown.add (manager.getPresetName());
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        states.push_back (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()));
+    };
+
+    processor.setCurrentProgram (7);
+    watcher.onValueChanged = nullptr;
+
+    ASSERT_EQ (states.size(), 33u);
+    EXPECT_EQ (namesShown[0], userName) << "the getters keep the texts until the writes are done";
+
+    for (const auto& state : states)
+    {
+        ASSERT_NE (state, nullptr);
+        const auto index = state->getIntAttribute ("factoryPresetIndex", -1);
+        const auto name = state->getStringAttribute ("presetName");
+        const auto file = state->getStringAttribute ("userPresetFile");
+        const bool previousWhole = index == 5 && name == userName && file == userFileName;
+        const bool newWhole = index == 7 && name == bank[7].name && ! state->hasAttribute ("userPresetFile");
+        EXPECT_TRUE (previousWhole || newWhole) << "index " << index << " with name " << name << " and file " << file;
+    }
+
+    PresetManager::getUserPresetFolder().deleteRecursively();
 }
 
 TEST_F (PresetManagerTest, ApplyParameterValuesWritesKnownPairsInOrder)

@@ -14,6 +14,8 @@
 
 #include <climits>
 #include <csignal>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -381,6 +383,198 @@ TEST_F (UserPresetFiles, SavingAUserPresetUpdatesTheFileItCameFrom)
     EXPECT_EQ (readBytes (file), theirs);
     expectRecord (recordOf (manager), { 9, name, "Lead", "Mine, by hand.", untouched, false });
     EXPECT_EQ (listedFileNames(), juce::StringArray (juce::String (untouched.getFileName()), file.getFileName()));
+}
+
+//==============================================================================
+// A save writes only over the preset the user is on. Each case puts files in place and brings a
+// processor onto a preset, as a user or a host would; the save must land in `savedFile`, and every
+// other file below the config folder must keep its bytes. Where the current file is not known to
+// hold this preset, the log says why it was kept.
+namespace saving
+{
+std::string stateOf (CaldrinAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+void restore (CaldrinAudioProcessor& processor, const std::string& state)
+{
+    processor.setStateInformation (state.data(), (int) state.size());
+}
+
+// The state with its recorded file name replaced (or removed, for null).
+std::string withRecordedFile (const std::string& state, const char* fileName)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size());
+    EXPECT_NE (xml, nullptr);
+
+    if (fileName != nullptr)
+        xml->setAttribute ("userPresetFile", juce::String::fromUTF8 (fileName));
+    else
+        xml->removeAttribute ("userPresetFile");
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// "Gravity Bass" saved as a user preset, and a copy of that file under another file name: the
+// preset name inside stays "Gravity Bass User".
+void gravityFileAndCopy()
+{
+    CaldrinAudioProcessor maker;
+    maker.setCurrentProgram (indexOfFactoryPreset ("Gravity Bass"));
+    setPlainParameterValue (maker.parameters, "filter.cutoff", 1486.82f);
+    ASSERT_TRUE (maker.presetManager.saveCurrentAsUserPreset());
+    ASSERT_TRUE (maker.presetManager.getUserPresetFile().copyFileTo (presetFolder().getChildFile ("My Variant.soniverapreset")));
+}
+
+// A session saved on the copy, with its own edit.
+std::string sessionOnTheCopy()
+{
+    CaldrinAudioProcessor source;
+    EXPECT_TRUE (source.presetManager.loadUserPresetFile (presetFolder().getChildFile ("My Variant.soniverapreset")));
+    setPlainParameterValue (source.parameters, "osc1.level", 0.25f);
+    return stateOf (source);
+}
+
+const juce::String mineText = presetText (" presetName=\"Mine\" category=\"Lead\" description=\"By hand.\"", parameterEntry ("filter.cutoff", "800"));
+
+// The user is on "Mine", loaded from its own file; then something else takes that file's place.
+void onMineThen (CaldrinAudioProcessor& processor, const std::function<void (const juce::File&)>& replace)
+{
+    const auto file = presetFolder().getChildFile ("Mine.soniverapreset");
+    writeBytes (file, mineText.toStdString());
+    ASSERT_TRUE (processor.presetManager.loadUserPresetFile (file));
+    replace (file);
+}
+
+// A session on "Mine" whose recorded file name is `recorded`; files holding "Mine" lie outside the
+// folder, one more in a folder of its own inside it and one under another extension, none in it.
+void sessionNamingOutside (CaldrinAudioProcessor& processor, const char* recorded)
+{
+    const auto outside = presetFolder().getParentDirectory().getChildFile ("Mine.soniverapreset");
+    writeBytes (outside, mineText.toStdString());
+    writeBytes (presetFolder().getChildFile ("Sub").getChildFile ("Mine.soniverapreset"), mineText.toStdString());
+    writeBytes (presetFolder().getChildFile ("Mine.txt"), mineText.toStdString());
+
+    CaldrinAudioProcessor source;
+    EXPECT_TRUE (source.presetManager.loadUserPresetFile (outside));
+    const auto recordedName = juce::String (recorded).replace ("<outside>", outside.getFullPathName());
+    restore (processor, withRecordedFile (stateOf (source), recordedName.toRawUTF8()));
+    ASSERT_EQ (processor.presetManager.getPresetName(), "Mine");
+    ASSERT_EQ (processor.presetManager.getUserPresetFile(), juce::File());
+}
+
+struct Case
+{
+    std::string name;
+    std::function<void (CaldrinAudioProcessor&)> arrange;
+    juce::String savedFile;   // in the folder
+    juce::String keptBecause; // the reason logged for keeping the current file, or empty for no line
+};
+
+std::vector<Case> makeCases()
+{
+    std::vector<Case> cases {
+        { "a session on a copy that kept its name, reopened",
+          [] (CaldrinAudioProcessor& p) { gravityFileAndCopy(); restore (p, sessionOnTheCopy()); },
+          "My Variant.soniverapreset", {} },
+        { "a session on one of two copies that recorded no file",
+          [] (CaldrinAudioProcessor& p) { gravityFileAndCopy(); restore (p, withRecordedFile (sessionOnTheCopy(), nullptr)); },
+          "Gravity Bass User 2.soniverapreset", {} },
+        { "the current file has grown past 1 MiB",
+          [] (CaldrinAudioProcessor& p) { onMineThen (p, [] (const juce::File& f)
+          {
+              writeBytes (f, presetText (" presetName=\"Mine\" description=\"" + std::string (1100 * 1000, 'x') + "\"", ""));
+          }); },
+          "Mine 2.soniverapreset", "more than 1048576" },
+        { "the current file has another root now",
+          [] (CaldrinAudioProcessor& p) { onMineThen (p, [] (const juce::File& f) { writeBytes (f, "<Other presetName=\"Mine\"/>"); }); },
+          "Mine 2.soniverapreset", "its root element is not SoniveraPreset" },
+        { "the current file holds another preset now",
+          [] (CaldrinAudioProcessor& p) { onMineThen (p, [] (const juce::File& f) { writeBytes (f, presetText (" presetName=\"Yours\"", "")); }); },
+          "Mine 2.soniverapreset", "it holds the preset \"Yours\"" },
+        { "a folder has taken the current file's place",
+          [] (CaldrinAudioProcessor& p) { onMineThen (p, [] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.deleteFile());
+              writeBytes (f.getChildFile ("inside.txt"), "x");
+          }); },
+          "Mine 2.soniverapreset", "it is not a regular file" },
+        { "the current file is truly gone",
+          [] (CaldrinAudioProcessor& p) { onMineThen (p, [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); }); },
+          "Mine.soniverapreset", {} },
+    };
+
+    // Recorded file names that try to leave the folder, or name what is not a preset file, are
+    // ignored: no file in the folder holds "Mine", so the save makes one.
+    for (const auto* recorded : { "../Mine.soniverapreset", "<outside>", "Sub/Mine.soniverapreset", "Sub\\Mine.soniverapreset",
+                                  "..", ".", "Mine.txt", "Mine\n.soniverapreset", "" })
+        cases.push_back ({ "recorded file name " + juce::String (recorded).quoted().toStdString(),
+                           [recorded] (CaldrinAudioProcessor& p) { sessionNamingOutside (p, recorded); },
+                           "Mine.soniverapreset", {} });
+
+    return cases;
+}
+
+std::map<juce::String, std::string> bytesOfEveryFileBut (const juce::Array<juce::File>& excluded)
+{
+    std::map<juce::String, std::string> files;
+
+    for (const auto& path : filesUnderConfigFolder())
+        if (! excluded.contains (juce::File (path)))
+            files[path] = readBytes (juce::File (path));
+
+    return files;
+}
+} // namespace saving
+
+TEST_F (UserPresetFiles, SaveWritesOnlyOverThePresetOnScreen)
+{
+    for (const auto& c : saving::makeCases())
+    {
+        SCOPED_TRACE (c.name);
+        configFolder().getChildFile ("Orvel Audio Labs").deleteRecursively();
+        ASSERT_TRUE (presetFolder().createDirectory());
+
+        CaldrinAudioProcessor user;
+        c.arrange (user);
+        setPlainParameterValue (user.parameters, "filter.cutoff", 2468.0f);
+
+        const auto saved = presetFolder().getChildFile (c.savedFile);
+        const auto others = saving::bytesOfEveryFileBut ({ saved, getLogFile() });
+        const auto logOffset = getLogFile().getSize();
+
+        ASSERT_TRUE (user.presetManager.saveCurrentAsUserPreset());
+
+        EXPECT_EQ (saving::bytesOfEveryFileBut ({ saved, getLogFile() }), others);
+        EXPECT_EQ (user.presetManager.getUserPresetFile(), saved);
+        EXPECT_FALSE (user.presetManager.isFactoryPreset());
+        const auto messages = logMessagesSince (logOffset);
+
+        CaldrinAudioProcessor reader;
+        ASSERT_TRUE (reader.presetManager.loadUserPresetFile (saved));
+        EXPECT_EQ (getPlainParameterValue (reader.parameters, "filter.cutoff"), 2468.0f);
+        EXPECT_EQ (reader.presetManager.getPresetName(), user.presetManager.getPresetName());
+
+        if (c.keptBecause.isEmpty())
+        {
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        }
+        else
+        {
+            ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+            EXPECT_TRUE (messages[0].startsWith ("saveUserPreset keeps " + presetFolder().getChildFile ("Mine.soniverapreset").getFullPathName()
+                                                 + " and saves a new file: "))
+                << messages[0];
+            EXPECT_TRUE (messages[0].contains (c.keptBecause)) << messages[0];
+        }
+    }
+
+    configFolder().getChildFile ("Orvel Audio Labs").deleteRecursively();
 }
 
 // A user preset known by its name alone (a state named it, and its file was gone) is saved under
