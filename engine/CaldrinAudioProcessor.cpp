@@ -89,6 +89,25 @@ juce::ValueTree withoutUnreadableValues (juce::ValueTree parameterState, const j
     return parameterState;
 }
 
+// What a state may take for its parameters, with room kept for the longest preset name and file
+// name the record may take later.
+constexpr juce::int64 roomForParameters = maxXmlDocumentBytes - PresetManager::maxPresetNameBytes
+                                          - (juce::int64) std::string_view (" userPresetFile=\"\"").size()
+                                          - PresetManager::maxRecordedFileNameBytes;
+
+// The fewest bytes JUCE's writer can take for an element once it is in a value tree: "<type/>" for
+// it and each element below it (text is dropped, attributes only add).
+juce::int64 leastWrittenBytesOf (const juce::XmlElement& element)
+{
+    auto bytes = (juce::int64) element.getTagName().getNumBytesAsUTF8() + (juce::int64) std::string_view ("</>").size();
+
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            bytes += leastWrittenBytesOf (*child);
+
+    return bytes;
+}
+
 // Why the state getStateInformation writes once `parameterState` is in place could not be read
 // back, or an empty string. The state keeps room for the longest preset name and file name the
 // record may take later. Whatever JUCE's parameter tree and the editor may write into the state is
@@ -145,12 +164,10 @@ juce::String findReasonTheNextStateWouldBeRefused (const juce::ValueTree& parame
         return "its parameters cannot be written as XML";
 
     const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
-    const auto room = maxXmlDocumentBytes - PresetManager::maxPresetNameBytes
-                      - (juce::int64) std::string_view (" userPresetFile=\"\"").size() - PresetManager::maxRecordedFileNameBytes;
 
-    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > room)
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > roomForParameters)
         return "its parameters would take " + juce::String (bytes) + " bytes when saved again, more than the "
-               + juce::String (room) + " a state keeps for them";
+               + juce::String (roomForParameters) + " a state keeps for them";
 
     if (const auto refusal = findReasonToRefuseXml (text); refusal.isNotEmpty())
         return "saved again, it could not be read back: " + refusal;
@@ -482,17 +499,34 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! endsLikeACompleteDocument (text))
         return refuse ("the document is cut off");
 
-    const auto state = juce::ValueTree::fromXml (*xml);
-    const bool bareParameters = state.hasType (parameters.state.getType());
+    // Element names as a value tree compares types: exactly (XmlElement's own tests ignore case).
+    const auto parametersType = parameters.state.getType().toString();
+    const bool bareParameters = xml->getTagName() == parametersType;
 
-    if (! bareParameters && ! state.hasType ("SoniveraState"))
-        return refuse ("its root element is neither SoniveraState nor " + parameters.state.getType().toString());
+    if (! bareParameters && xml->getTagName() != "SoniveraState")
+        return refuse ("its root element is neither SoniveraState nor " + parametersType);
 
-    const auto parameterState = bareParameters ? state : state.getChildWithName (parameters.state.getType());
+    const juce::XmlElement* parameterXml = nullptr;
+
+    if (bareParameters)
+        parameterXml = xml.get();
+    else
+        for (const auto* child : xml->getChildIterator())
+            if (child->getTagName() == parametersType)
+                if (parameterXml == nullptr)
+                    parameterXml = child;
 
     // The preset record alone would name one patch over the sound of another.
-    if (! parameterState.isValid())
+    if (parameterXml == nullptr)
         return refuse ("no CaldrinParameters");
+
+    // Parameters too many to save again are refused before they are copied, however many they are.
+    if (const auto least = leastWrittenBytesOf (*parameterXml); least > roomForParameters)
+        return refuse ("its parameters would take at least " + juce::String (least) + " bytes when saved again, more than the "
+                       + juce::String (roomForParameters) + " a state keeps for them");
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+    const auto parameterState = bareParameters ? state : state.getChildWithName (parameters.state.getType());
 
     std::optional<juce::String> savedName;
 

@@ -535,6 +535,16 @@ std::vector<StateCase> makeStateCases (const std::string& validState)
     refused ("nested 65 levels", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", repeat ("<a>", 64) + repeat ("</a>", 64))),
              "its elements are nested deeper than 64 levels");
 
+    {
+        // Entries too many to save again beside a name are refused before anything is copied: each
+        // takes at least "<x/>" once written, the parameter tree "<CaldrinParameters/>", each of
+        // its 36 parameters "<PARAM/>".
+        const int entries = 200000;
+        const auto least = (int) std::string ("<CaldrinParameters/>").size() + 36 * (int) std::string ("<PARAM/>").size() + 4 * entries;
+        refused ("200,000 empty entries", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", parameterElement (text, {}, repeat ("<x/>", entries)))),
+                 "its parameters would take at least " + std::to_string (least) + " bytes when saved again, more than the 784884 a state keeps for them");
+    }
+
     // Whatever the document says, the preset record never changes without the values it names.
     refused ("SoniveraState without parameters", wrapInStateEnvelope (soniveraState (" version=\"1.0.0\" factoryPresetIndex=\"3\" presetName=\"Bogus\"")), noParameters);
     refused ("SoniveraState with other children only", wrapInStateEnvelope (soniveraState (" factoryPresetIndex=\"3\"", "<Parameters/><caldrinParameters/>")), noParameters);
