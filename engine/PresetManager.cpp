@@ -37,7 +37,7 @@ juce::File recordedFileIn (const juce::File& folder, const std::optional<juce::S
 {
     if (! recorded.has_value() || recorded->isEmpty() || recorded->getNumBytesAsUTF8() > maxFileNameBytes
         || *recorded == "." || *recorded == ".." || recorded->containsAnyOf ("/\\")
-        || ! juce::File::createFileWithoutCheckingPath (*recorded).hasFileExtension (presetExtension))
+        || ! recorded->endsWithIgnoreCase (presetExtension))
         return {};
 
     for (const auto c : *recorded)

@@ -1,5 +1,6 @@
 #include "engine/SafeXmlParser.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <set>
@@ -17,15 +18,10 @@ constexpr size_t maxDistinctNames = 1024;
 // per open element on its way out (a closing tag without its '>', a comment without its end).
 constexpr int maxFailedSearches = 2 * maxNestingDepth + 8;
 
-// JUCE builds an attribute value by appending each run of plain text and each entity to a
-// juce::String, which measures the value so far at every append and, when its allocation (the
-// length rounded up to 4 bytes) is too small, copies it into an exact new one: the work grows with
-// the square of the value. What JUCE's writer makes of any text, within a document of the largest
-// size, costs less than a fifth of (maxXmlDocumentBytes)^2 bytes: the costliest text is plain
-// letters for about three tenths, then four letters before every escaped character up to six
-// tenths, then one, and comes to 0.164 of the square. Values no writer makes can cost 0.31 of it;
-// they are refused above this line, so a document never costs JUCE more than about 1.06 times it.
-constexpr juce::int64 maxValueWorkBytes = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
+// Every allocation JUCE makes for a value is counted with its holder: a juce::String keeps its
+// reference count and size in front of the text, sizeof (StringHolder) - 1 = 23 bytes on 64-bit
+// builds. 32 covers that with room to spare for another layout.
+constexpr juce::int64 stringHolderBytes = 32;
 
 using CharPointer = juce::String::CharPointerType;
 
@@ -166,6 +162,11 @@ public:
             return Reach::refused;
         }
     }
+
+    static constexpr const char* valueTooCostly = "an attribute value would take the parser too long to read";
+
+    // The most work counted for one attribute value so far (see getCostliestAttributeValueWork).
+    juce::int64 getCostliestValueWork() const noexcept { return costliestValueWork; }
 
 private:
     struct Refusal
@@ -317,9 +318,15 @@ private:
         }
     }
 
-    // The work of building one attribute value, as juce::String (JUCE 7.0.5) does it.
-    struct ValueWork
+    // The work of building one attribute value as juce::String (JUCE 7.0.5) does it: the value so
+    // far measured at every append and copied into each larger allocation, and every allocation
+    // made for the value, temporary strings included, in full. What JUCE allocates for a value is
+    // never more than this.
+    class ValueWork
     {
+    public:
+        explicit ValueWork (juce::int64& costliestSoFar) : costliest (costliestSoFar) {}
+
         void append (size_t bytes)
         {
             if (bytes == 0)
@@ -328,22 +335,44 @@ private:
             const auto needed = length + bytes + 1;
 
             if (allocated > 0)
-            {
-                work += (juce::int64) length; // finding the end of the value so far
+                add ((juce::int64) length); // finding the end of the value so far
 
-                if (allocated < needed)
-                    work += (juce::int64) allocated; // copying it into a larger allocation
+            // A larger allocation of exactly the rounded size; its size covers copying the old
+            // value into it.
+            if (allocated < needed)
+            {
+                allocated = (needed + 3) & ~(size_t) 3;
+                add (stringHolderBytes + (juce::int64) allocated);
             }
 
-            if (allocated < needed)
-                allocated = (needed + 3) & ~(size_t) 3;
-
             length += bytes;
-
-            if (work > maxValueWorkBytes)
-                throw Refusal { "an attribute value would take the parser too long to read" };
         }
 
+        // A string of `bytes` (its terminating zero included) allocated while the value is read
+        // and let go again.
+        void allocateTemporary (size_t bytes)
+        {
+            add (stringHolderBytes + (juce::int64) ((bytes + 3) & ~(size_t) 3));
+        }
+
+        // The temporary string JUCE makes of an error message it keeps (it takes them as Strings).
+        template <size_t size>
+        void noteError (const char (&)[size])
+        {
+            allocateTemporary (size);
+        }
+
+    private:
+        void add (juce::int64 bytes)
+        {
+            work += bytes;
+            costliest = std::max (costliest, work);
+
+            if (work > maxValueWorkBytes)
+                throw Refusal { valueTooCostly };
+        }
+
+        juce::int64& costliest;
         size_t length = 0, allocated = 0;
         juce::int64 work = 0;
     };
@@ -351,7 +380,7 @@ private:
     void readQuotedString()
     {
         const auto quote = readNextChar();
-        ValueWork value;
+        ValueWork value (costliestValueWork);
 
         while (! outOfData)
         {
@@ -364,7 +393,7 @@ private:
 
             if (c == '&')
             {
-                value.append (readEntity (false));
+                value.append (readEntity (&value));
                 continue;
             }
 
@@ -388,6 +417,7 @@ private:
 
                 if (character == 0)
                 {
+                    value.noteError ("unmatched quotes");
                     outOfData = true;
                     break;
                 }
@@ -565,7 +595,7 @@ private:
 
             if (c == '&')
             {
-                readEntity (true);
+                readEntity (nullptr);
                 continue;
             }
 
@@ -596,9 +626,16 @@ private:
     }
 
     // Steps over an entity as JUCE does and returns the bytes JUCE appends for it to an attribute
-    // value (in element text JUCE collects them in a stream, at no extra cost).
-    size_t readEntity (bool inElementContent)
+    // value, counting the temporary strings JUCE makes on the way in `value`. Element text has no
+    // value: JUCE collects it in a stream, at no extra cost.
+    size_t readEntity (ValueWork* value)
     {
+        const auto noteError = [value] (const auto& message)
+        {
+            if (value != nullptr)
+                value->noteError (message);
+        };
+
         ++input;
 
         if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)
@@ -635,7 +672,10 @@ private:
                     const auto digit = juce::CharacterFunctions::getHexDigitValue (input[0]);
 
                     if (digit < 0 || ++digits > 8)
+                    {
+                        noteError ("illegal escape sequence");
                         break;
+                    }
 
                     code = (code << 4) | (juce::uint64) digit;
                 }
@@ -654,10 +694,19 @@ private:
                 for (int digits = 0;; ++input)
                 {
                     if (input[0] == 0)
+                    {
+                        noteError ("unexpected end of input");
                         return 0;
+                    }
 
-                    if (input[0] == ';' || ++digits > 12)
+                    if (input[0] == ';')
                         break;
+
+                    if (++digits > 12)
+                    {
+                        noteError ("illegal escape sequence");
+                        break;
+                    }
 
                     code = code * 10 + (juce::uint64) (juce::int64) ((int) input[0] - '0');
                 }
@@ -666,6 +715,7 @@ private:
                 return bytesAppendedFor (code);
             }
 
+            noteError ("illegal escape sequence");
             return 1; // the ampersand alone
         }
 
@@ -679,18 +729,25 @@ private:
 
         // An unknown entity reads as its own name, and in element content a name that starts
         // with '<' is parsed again as elements, beyond the reach of this model.
-        if (inElementContent && *input == '<' && closingSemicolon >= 2)
+        if (value == nullptr && *input == '<' && closingSemicolon >= 2)
             throw Refusal { "an entity in element text would be read as elements" };
 
         const auto nameStart = input;
         input += closingSemicolon;
         const auto nameBytes = (size_t) (input.getAddress() - nameStart.getAddress());
         ++input;
+
+        // JUCE copies the name into a string of its own, then keeps the error.
+        if (value != nullptr && nameBytes > 0)
+            value->allocateTemporary (nameBytes + 1);
+
+        noteError ("unknown entity");
         return nameBytes;
     }
 
     CharPointer input;
     bool outOfData = false;
+    juce::int64 costliestValueWork = 0;
     int failedSearches = 0;
     std::array<const char*, numNeedles> absentFrom {};
     std::set<std::string_view> names;
@@ -725,6 +782,19 @@ juce::String findReasonToRefuseXml (const juce::String& text)
         return "the text holds " + juce::String (bytes) + " bytes, more than " + juce::String (maxXmlDocumentBytes);
 
     return XmlParserModel (text).findRefusal();
+}
+
+juce::int64 getCostliestAttributeValueWork (const juce::String& text)
+{
+    if ((juce::int64) text.getNumBytesAsUTF8() > maxXmlDocumentBytes)
+        return -1;
+
+    XmlParserModel model (text);
+
+    if (const auto refusal = model.findRefusal(); refusal.isNotEmpty() && refusal != XmlParserModel::valueTooCostly)
+        return -1;
+
+    return model.getCostliestValueWork();
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String& refusal)

@@ -7,6 +7,18 @@
 // Longer texts are not states or preset files of ours (those are a few kilobytes).
 constexpr juce::int64 maxXmlDocumentBytes = 1024 * 1024;
 
+// The most work JUCE may do to build one attribute value, in bytes (see
+// getCostliestAttributeValueWork). JUCE builds a value by appending each run of plain text and each
+// entity to a juce::String, which measures the value so far at every append and, when its
+// allocation (the length rounded up to 4 bytes) is too small, copies it into an exact new one: the
+// work grows with the square of the value. What JUCE's writer makes of any text, within a document
+// of the largest size, costs less than a fifth of (maxXmlDocumentBytes)^2 bytes: the costliest text
+// is plain letters for about three tenths, then four letters before every escaped character up to
+// six tenths, then one, and comes to 0.162 of the square. Values no writer makes can cost 0.31 of
+// it; they are refused above this line, so a document never costs JUCE more than about 1.06 times
+// it.
+constexpr juce::int64 maxValueWorkBytes = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
+
 // Parses XML from saved states and preset files, which may be damaged or hostile. Before JUCE's
 // parser sees a text, a model of that parser reads it, so that nothing reaches JUCE that would
 // make it overflow a host thread's stack, stall, loop for ever or read past the text. Rejected:
@@ -35,6 +47,13 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce
 // The reason parseXmlSafely would refuse the text before JUCE reads it, or an empty string.
 // Documents JUCE's writer made need no more than this.
 juce::String findReasonToRefuseXml (const juce::String& text);
+
+// The work counted for the costliest attribute value in the text, in bytes: the value so far
+// measured at every append, and every allocation JUCE makes while it reads the value (temporary
+// strings included), in full with its header. It is never less than what JUCE allocates for that
+// value. For a text refused because a value costs more than maxValueWorkBytes, the work counted up
+// to the refusal (more than maxValueWorkBytes); for a text refused for any other reason, -1.
+juce::int64 getCostliestAttributeValueWork (const juce::String& text);
 
 // The bytes a value takes between its quotes when JUCE's writer writes it as an attribute.
 juce::int64 getWrittenAttributeValueBytes (const juce::String& value);

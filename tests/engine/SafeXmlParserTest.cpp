@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -314,25 +313,41 @@ TEST_F (SafeXmlParser, WhateverTheSynthWritesLoadsBack)
     EXPECT_EQ (loadBack (writer.getUserPresetFile()).description, largest);
 }
 
-// JUCE builds a value of n times "&#a" from 2n appends of one byte each: it measures the value so
-// far at each (k bytes at the k-th), and copies it into a new allocation, rounded up to 4 bytes,
-// whenever the next byte and the terminating zero no longer fit (at k = 3, 7, 11, ..., copying
-// k + 1 bytes). The guard must stop exactly where that work first exceeds its limit.
-TEST_F (SafeXmlParser, ValueLimitSitsWhereJuceWorkExceedsIt)
+// The guard refuses a value of n times "&#a" (two appends and an error message each) from exactly
+// the first n whose counted work exceeds its limit, well within the document's size limit. The
+// counted work is held against what JUCE really allocates by SoniveraValueWorkTests.
+TEST_F (SafeXmlParser, ValueLimitRefusesFromTheFirstValueCountedOverIt)
 {
-    const auto workFor = [] (juce::int64 n)
+    const auto document = [] (int units) { return "<a v=\"" + juce::String::repeatedString ("&#a", units) + "\"/>"; };
+    const juce::String tooCostly ("an attribute value would take the parser too long to read");
+
+    int accepted = 1, refused = (int) (maxXmlDocumentBytes - document (0).length()) / 3;
+    ASSERT_EQ (findReasonToRefuseXml (document (accepted)), juce::String());
+    ASSERT_EQ (findReasonToRefuseXml (document (refused)), tooCostly);
+
+    while (refused - accepted > 1)
     {
-        const auto copies = (2 * n - 4) / 4 + 1; // k = 3, 7, ... up to 2n - 1
-        return n * (2 * n - 1) + 2 * copies * (copies + 1);
-    };
+        const auto middle = (accepted + refused) / 2;
+        (findReasonToRefuseXml (document (middle)).isEmpty() ? accepted : refused) = middle;
+    }
 
-    const auto limit = maxXmlDocumentBytes * maxXmlDocumentBytes / 5;
-    auto n = (juce::int64) std::sqrt ((double) limit / 2.5) - 1000;
+    EXPECT_LE (getCostliestAttributeValueWork (document (accepted)), maxValueWorkBytes);
+    EXPECT_GT (getCostliestAttributeValueWork (document (refused)), maxValueWorkBytes);
+    EXPECT_EQ (findReasonToRefuseXml (document (refused)), tooCostly);
+}
 
-    while (workFor (n + 1) <= limit)
-        ++n;
+// The figure is that of the costliest value wherever it stands; element text builds no value, and
+// a text refused for another reason has no figure.
+TEST_F (SafeXmlParser, ValueWorkFigureIsThatOfTheCostliestValue)
+{
+    const auto costly = juce::String::repeatedString ("&amp;", 300);
+    const auto alone = getCostliestAttributeValueWork ("<a v=\"" + costly + "\"/>");
+    ASSERT_GT (alone, getCostliestAttributeValueWork ("<a v=\"&amp;&amp;\"/>"));
 
-    const auto document = [] (juce::int64 units) { return juce::String ("<a v=\"") + juce::String::repeatedString ("&#a", (int) units) + "\"/>"; };
-    EXPECT_EQ (findReasonToRefuseXml (document (n)), juce::String());
-    EXPECT_EQ (findReasonToRefuseXml (document (n + 1)), "an attribute value would take the parser too long to read");
+    for (const auto& text : { "<a w=\"&amp;&amp;\" v=\"" + costly + "\" x=\"&amp;\"/>",
+                              "<a w=\"&amp;&amp;\"><b v=\"" + costly + "\"/><c x=\"&amp;\"/></a>" })
+        EXPECT_EQ (getCostliestAttributeValueWork (text), alone) << text;
+
+    EXPECT_EQ (getCostliestAttributeValueWork ("<a>" + costly + "</a>"), 0);
+    EXPECT_EQ (getCostliestAttributeValueWork ("<a v=\"" + costly + "\">" + juce::String::repeatedString ("<x>", 100) + "</a>"), -1);
 }
