@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -167,6 +168,33 @@ public:
 
     // The most work counted for one attribute value so far (see getCostliestAttributeValueWork).
     juce::int64 getCostliestValueWork() const noexcept { return costliestValueWork; }
+
+    // The text with each character reference of a non-ASCII character in an attribute value
+    // written as the character itself, for findRefusal to have accepted: JUCE then reads the same
+    // document, but appends a run of such characters at once instead of one at a time, which takes
+    // time in proportion to the square of the value. Nothing JUCE searches for changes: a search
+    // for the semicolon that ends an unknown entity stops at the first one, and whatever reference
+    // lies before it is part of the entity's name, not a reference of its own.
+    juce::String withCharactersForReferences (const juce::String& text) const
+    {
+        if (references.empty())
+            return text;
+
+        juce::MemoryOutputStream out (text.getNumBytesAsUTF8());
+        const auto* from = text.toRawUTF8();
+
+        for (const auto& reference : references)
+        {
+            out.write (from, (size_t) (reference.start - from));
+            char bytes[8] = {};
+            juce::CharPointer_UTF8 (bytes).write (reference.character);
+            out.write (bytes, juce::CharPointer_UTF8::getBytesRequiredFor (reference.character));
+            from = reference.end;
+        }
+
+        out.write (from, (size_t) (text.toRawUTF8() + text.getNumBytesAsUTF8() - from));
+        return out.toUTF8();
+    }
 
 private:
     struct Refusal
@@ -636,6 +664,7 @@ private:
                 value->noteError (message);
         };
 
+        const auto* start = input.getAddress();
         ++input;
 
         if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)
@@ -684,7 +713,12 @@ private:
                 if (*input == 0)
                     throw Refusal { "a character reference is cut off by the end of the text" };
 
+                const bool whole = *input == ';';
                 ++input;
+
+                if (value != nullptr && whole)
+                    noteReference (start, code);
+
                 return bytesAppendedFor (code);
             }
 
@@ -711,7 +745,12 @@ private:
                     code = code * 10 + (juce::uint64) (juce::int64) ((int) input[0] - '0');
                 }
 
+                const bool whole = *input == ';';
                 ++input;
+
+                if (value != nullptr && whole)
+                    noteReference (start, code);
+
                 return bytesAppendedFor (code);
             }
 
@@ -745,8 +784,24 @@ private:
         return nameBytes;
     }
 
+    // A character reference in an attribute value that JUCE appends as one character of at least
+    // two bytes: the same character written as itself in the text gives JUCE the same value.
+    void noteReference (const char* start, juce::uint64 code)
+    {
+        if (code >= 0x80 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff))
+            references.push_back ({ start, input.getAddress(), (juce::juce_wchar) code });
+    }
+
+    struct Reference
+    {
+        const char* start; // its '&'
+        const char* end;   // just past its ';'
+        juce::juce_wchar character;
+    };
+
     CharPointer input;
     bool outOfData = false;
+    std::vector<Reference> references;
     juce::int64 costliestValueWork = 0;
     int failedSearches = 0;
     std::array<const char*, numNeedles> absentFrom {};
@@ -776,10 +831,18 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
 }
 } // namespace
 
-juce::String findReasonToRefuseXml (const juce::String& text)
+static juce::String findReasonTheTextIsTooLong (const juce::String& text)
 {
     if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > maxXmlDocumentBytes)
         return "the text holds " + juce::String (bytes) + " bytes, more than " + juce::String (maxXmlDocumentBytes);
+
+    return {};
+}
+
+juce::String findReasonToRefuseXml (const juce::String& text)
+{
+    if (auto refusal = findReasonTheTextIsTooLong (text); refusal.isNotEmpty())
+        return refusal;
 
     return XmlParserModel (text).findRefusal();
 }
@@ -799,12 +862,16 @@ juce::int64 getCostliestAttributeValueWork (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String& refusal)
 {
-    refusal = findReasonToRefuseXml (text);
+    if (refusal = findReasonTheTextIsTooLong (text); refusal.isNotEmpty())
+        return nullptr;
+
+    XmlParserModel model (text);
+    refusal = model.findRefusal();
 
     if (refusal.isNotEmpty())
         return nullptr;
 
-    auto xml = juce::parseXML (text);
+    auto xml = juce::parseXML (model.withCharactersForReferences (text));
 
     if (xml == nullptr)
         refusal = "the text is not XML";

@@ -41,6 +41,11 @@ constexpr juce::int64 maxValueWorkBytes = maxXmlDocumentBytes * maxXmlDocumentBy
 // Accepting or refusing takes time in proportion to the text's length. Whatever JUCE's writer makes
 // of a tree of at most 64 levels and 1,024 names passes, up to maxXmlDocumentBytes.
 //
+// JUCE appends each character reference of an attribute value to the value so far, one at a time,
+// so a long text in a non-Latin script (which JUCE's writer writes as references) would take time
+// in proportion to its square; such references reach JUCE as the characters themselves, which it
+// reads as the same document in linear time.
+//
 // Returns the element, or null with the reason (a short phrase for the log) in `refusal`.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, juce::String& refusal);
 

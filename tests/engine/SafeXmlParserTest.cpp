@@ -351,3 +351,76 @@ TEST_F (SafeXmlParser, ValueWorkFigureIsThatOfTheCostliestValue)
     EXPECT_EQ (getCostliestAttributeValueWork ("<a>" + costly + "</a>"), 0);
     EXPECT_EQ (getCostliestAttributeValueWork ("<a v=\"" + costly + "\">" + juce::String::repeatedString ("<x>", 100) + "</a>"), -1);
 }
+
+namespace
+{
+// A random attribute value or element text, from pieces that JUCE reads in different ways:
+// characters by number (in and out of Unicode's range, ASCII, 0, surrogates, cut short, with too
+// many digits or letters among them), named and unknown entities, bare ampersands, raw UTF-8.
+std::string randomPieces (juce::Random& random, int count)
+{
+    static const char* const fixed[] = { "a", "Bass", " ", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x8e\xb9", "&amp;", "&lt;", "&GT;",
+                                         "&quot;", "&apos;", "&zz;", "&zz", "&", "&#;", "&#x;", "&#12a;", "&#0;", "&#65;",
+                                         "&#1234567890123;", "&#x123456789;", "&#xd800;", "&#55296;", "&#x110000;", "&#1114111;",
+                                         "&#x10FFFF;", "&#X7f;", "&#x80;", "&#128;", "&#38;", "&#34;", "&#x27;", "&#60;", "&#59;", ";", "#" };
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+    {
+        switch (random.nextInt (4))
+        {
+            case 0:  text += "&#" + std::to_string (random.nextInt (0x110000)) + ";"; break;
+            case 1:  text += "&#x" + juce::String::toHexString (random.nextInt (0x110000)).toStdString() + ";"; break;
+            default: text += fixed[random.nextInt ((int) std::size (fixed))]; break;
+        }
+    }
+
+    return text;
+}
+
+std::string randomDocument (juce::Random& random)
+{
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root";
+
+    for (int i = 0, n = random.nextInt (4); i < n; ++i)
+        document += " a" + std::to_string (i) + (random.nextBool() ? "=\"" + randomPieces (random, random.nextInt (12)) + "\""
+                                                                   : "='" + randomPieces (random, random.nextInt (12)) + "'");
+
+    document += "><child v=\"" + randomPieces (random, random.nextInt (12)) + "\">" + randomPieces (random, random.nextInt (8))
+                + "</child>" + randomPieces (random, random.nextInt (4)) + "<last w=\"" + randomPieces (random, 3) + "\"/></root>";
+    return document;
+}
+} // namespace
+
+// The guard hands JUCE each character written by number in an attribute value as the character
+// itself, so that a long text in any script reads in linear time. JUCE must read the same document
+// either way: the same elements, attributes and texts, or nothing in both cases.
+TEST_F (SafeXmlParser, CharactersByNumberReadAsJuceReadsThem)
+{
+    juce::Random random (19);
+    int compared = 0, withReferences = 0;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto document = randomDocument (random);
+        const auto text = juce::String::fromUTF8 (document.data(), (int) document.size());
+
+        if (findReasonToRefuseXml (text).isNotEmpty())
+            continue;
+
+        juce::String refusal;
+        const auto safe = parseXmlSafely (text, refusal);
+        const auto juce = juce::parseXML (text);
+        ASSERT_EQ (safe == nullptr, juce == nullptr) << document << "\n" << refusal;
+
+        if (juce == nullptr)
+            continue;
+
+        ASSERT_TRUE (safe->isEquivalentTo (juce.get(), false)) << document << "\nsafe: " << safe->toString() << "\nJUCE: " << juce->toString();
+        ++compared;
+        withReferences += text.contains ("&#") ? 1 : 0;
+    }
+
+    EXPECT_GT (compared, 1000);
+    EXPECT_GT (withReferences, 100);
+}
