@@ -89,17 +89,10 @@ public:
             if (*input != '<')
                 return Reach::notXml;
 
-            ++input;
-            auto endOfName = findEndOfName (input);
+            CharPointer endOfName (input);
 
-            if (endOfName == input)
-            {
-                skipNextWhiteSpace();
-                endOfName = findEndOfName (input);
-
-                if (endOfName == input)
-                    return ended() || input.isEmpty() ? Reach::textEnded : Reach::notXml;
-            }
+            if (! readElementName (endOfName))
+                return ended() || input.isEmpty() ? Reach::textEnded : Reach::notXml;
 
             addName (input, endOfName);
             input = endOfName;
@@ -455,6 +448,22 @@ private:
         }
     }
 
+    // Steps over an element's '<' and finds the end of its name as JUCE does, after blanks if
+    // need be; false when there is no name.
+    bool readElementName (CharPointer& endOfName)
+    {
+        ++input;
+        endOfName = findEndOfName (input);
+
+        if (endOfName == input)
+        {
+            skipNextWhiteSpace();
+            endOfName = findEndOfName (input);
+        }
+
+        return endOfName != input;
+    }
+
     // Returns whether JUCE would have made an element here.
     bool readNextElement (int level)
     {
@@ -463,17 +472,10 @@ private:
         if (outOfData || *input != '<')
             return false;
 
-        ++input;
-        auto endOfName = findEndOfName (input);
+        CharPointer endOfName (input);
 
-        if (endOfName == input)
-        {
-            skipNextWhiteSpace();
-            endOfName = findEndOfName (input);
-
-            if (endOfName == input)
-                return false;
-        }
+        if (! readElementName (endOfName))
+            return false;
 
         if (level > maxNestingDepth)
             throw Refusal { "its elements are nested deeper than 64 levels" };

@@ -4,6 +4,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 
+#include "support/ProcessorState.h"
 #include "support/StateEnvelope.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@
 
 namespace
 {
-std::string stateOf (CaldrinAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
-void restore (CaldrinAudioProcessor& processor, const std::string& bytes)
-{
-    processor.setStateInformation (bytes.data(), (int) bytes.size());
-}
-
 juce::uint32 readLittleEndian (const std::string& bytes, size_t offset)
 {
     return juce::ByteOrder::littleEndianInt (bytes.data() + offset);

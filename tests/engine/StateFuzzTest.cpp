@@ -3,6 +3,8 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 
+#include "support/ProcessorState.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,13 +20,6 @@ namespace
 {
 constexpr int stateMutations = 2000;
 constexpr int fileMutations = 3000;
-
-std::string stateOf (CaldrinAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
 
 std::string envelope (const std::string& text)
 {

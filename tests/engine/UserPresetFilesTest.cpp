@@ -5,6 +5,7 @@
 #include "engine/PresetManager.h"
 
 #include "support/HangGuard.h"
+#include "support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -392,18 +393,6 @@ TEST_F (UserPresetFiles, SavingAUserPresetUpdatesTheFileItCameFrom)
 // hold this preset, the log says why it was kept.
 namespace saving
 {
-std::string stateOf (CaldrinAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
-void restore (CaldrinAudioProcessor& processor, const std::string& state)
-{
-    processor.setStateInformation (state.data(), (int) state.size());
-}
-
 // The state with its recorded file name replaced (or removed, for null).
 std::string withRecordedFile (const std::string& state, const char* fileName)
 {
