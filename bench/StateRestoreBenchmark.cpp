@@ -1,11 +1,13 @@
 // What opening a project costs the synth: restoring a state saved on a user preset, with the
 // preset folder holding 200 presets, and judging a 1 MiB state of many entries.
-//   userPresetRestore/<folder>/<lookup>: the state names one of the folder's presets, by its file
-//     (as states record it) or by its name alone (as older states do, or when that file has been
-//     renamed), in a folder of 200 presets with descriptions of 20,000 Japanese characters or of
-//     one short line. Every file has changed since the previous restore, so none is known yet.
-//   stateJudging/manyEntries: setStateInformation on a 1 MiB state whose parameter tree holds
-//     250,000 empty foreign entries, beside juceParse/manyEntries, JUCE's own parse of its text.
+//   userPresetRestore/<folder>/<lookup>: the state was saved on one of the folder's presets and
+//     records its file, which is still there (recordedFile) or has been renamed since, so that the
+//     preset is looked up by its name (renamedFile), in a folder of 200 presets with descriptions
+//     of 20,000 Japanese characters or of one short line. Every file has changed since the
+//     previous restore, so none is known yet.
+//   stateJudging/entries1MiB: setStateInformation on a 1 MiB state whose parameter tree holds
+//     261,000 empty foreign entries (refused: it could not be saved again), and entries190000, one
+//     of 190,000 (taken in), each beside juceParse, JUCE's own parse of the same text.
 
 #include "engine/CaldrinAudioProcessor.h"
 #include "engine/ParameterLayout.h"
@@ -34,7 +36,7 @@ enum class Descriptions
 enum class Lookup
 {
     recordedFile,
-    nameAlone
+    renamedFile
 };
 
 // The folder's presets as saveUserPreset writes them, "Preset 000" to "Preset 199".
@@ -65,7 +67,7 @@ void userPresetRestore (benchmark::State& state, Descriptions descriptions, Look
     fillFolder (descriptions);
 
     CaldrinAudioProcessor source;
-    const auto chosen = PresetManager::getUserPresetFolder().getChildFile ("Preset 123.soniverapreset");
+    auto chosen = PresetManager::getUserPresetFolder().getChildFile ("Preset 123.soniverapreset");
 
     if (! source.presetManager.loadUserPresetFile (chosen))
     {
@@ -76,11 +78,11 @@ void userPresetRestore (benchmark::State& state, Descriptions descriptions, Look
     juce::MemoryBlock block;
     source.getStateInformation (block);
 
-    if (lookup == Lookup::nameAlone)
+    if (lookup == Lookup::renamedFile)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        xml->removeAttribute ("userPresetFile");
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        const auto renamed = chosen.getSiblingFile ("Renamed.soniverapreset");
+        chosen.moveFileTo (renamed);
+        chosen = renamed;
     }
 
     CaldrinAudioProcessor target;
@@ -101,8 +103,9 @@ void userPresetRestore (benchmark::State& state, Descriptions descriptions, Look
     PresetManager::getUserPresetFolder().deleteRecursively();
 }
 
-// A real state whose parameter tree holds as many empty entries "<x/>" as fit in 1 MiB.
-std::string stateOfManyEntries()
+// A real state whose parameter tree holds empty entries "<x/>": as many as fit in 1 MiB, or as
+// many as a state may hold and still be saved again.
+std::string stateOfManyEntries (bool fillingTheDocument)
 {
     CaldrinAudioProcessor source;
     juce::MemoryBlock block;
@@ -110,7 +113,7 @@ std::string stateOfManyEntries()
     std::string text (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
     const auto at = text.find ("</CaldrinParameters>");
     const std::string entry ("<x/>");
-    const auto entries = ((size_t) maxXmlDocumentBytes - text.size()) / entry.size();
+    const auto entries = fillingTheDocument ? ((size_t) maxXmlDocumentBytes - text.size()) / entry.size() : (size_t) 190000;
     std::string inserted;
     inserted.reserve (entries * entry.size());
 
@@ -120,21 +123,26 @@ std::string stateOfManyEntries()
     return text.insert (at, inserted);
 }
 
-void stateJudging (benchmark::State& state)
+void stateJudging (benchmark::State& state, bool fillingTheDocument)
 {
-    const auto text = stateOfManyEntries();
+    const auto text = stateOfManyEntries (fillingTheDocument);
     const auto bytes = wrapInStateEnvelope (text);
     CaldrinAudioProcessor target;
+    target.setCurrentProgram (3);
 
     for (auto _ : state)
         target.setStateInformation (bytes.data(), (int) bytes.size());
 
-    state.counters["entries"] = (double) ((text.size() - 2000) / 4);
+    // The full document is refused; the other is taken in, program 0 and all.
+    if ((target.getCurrentProgram() == 3) != fillingTheDocument)
+        state.SkipWithError (fillingTheDocument ? "the state was taken in" : "the state was refused");
+
+    state.counters["bytes"] = (double) text.size();
 }
 
-void juceParse (benchmark::State& state)
+void juceParse (benchmark::State& state, bool fillingTheDocument)
 {
-    const auto text = juce::String::fromUTF8 (stateOfManyEntries().c_str());
+    const auto text = juce::String::fromUTF8 (stateOfManyEntries (fillingTheDocument).c_str());
 
     for (auto _ : state)
         benchmark::DoNotOptimize (juce::parseXML (text));
@@ -142,8 +150,10 @@ void juceParse (benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE (userPresetRestore, long/recordedFile, Descriptions::long20000Japanese, Lookup::recordedFile)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (userPresetRestore, long/nameAlone, Descriptions::long20000Japanese, Lookup::nameAlone)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (userPresetRestore, long/renamedFile, Descriptions::long20000Japanese, Lookup::renamedFile)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (userPresetRestore, short/recordedFile, Descriptions::shortLine, Lookup::recordedFile)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (userPresetRestore, short/nameAlone, Descriptions::shortLine, Lookup::nameAlone)->Unit (benchmark::kMillisecond);
-BENCHMARK (stateJudging)->Name ("stateJudging/manyEntries")->Unit (benchmark::kMillisecond);
-BENCHMARK (juceParse)->Name ("juceParse/manyEntries")->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (userPresetRestore, short/renamedFile, Descriptions::shortLine, Lookup::renamedFile)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stateJudging, entries1MiB, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (juceParse, entries1MiB, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stateJudging, entries190000, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (juceParse, entries190000, false)->Unit (benchmark::kMillisecond);

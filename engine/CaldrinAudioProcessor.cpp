@@ -544,15 +544,16 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (const auto reason = findReasonTheNextStateWouldBeRefused (readable, parameters); reason.isNotEmpty())
         return refuse (reason);
 
+    std::optional<juce::String> recordedFileName;
+
+    if (state.hasProperty ("userPresetFile"))
+        recordedFileName = state.getProperty ("userPresetFile").toString();
+
+    // The record and the values change as one: a save meanwhile would pair one with the other.
+    const PresetManager::RecordChange change (presetManager);
+
     if (! bareParameters)
-    {
-        std::optional<juce::String> recordedFileName;
-
-        if (state.hasProperty ("userPresetFile"))
-            recordedFileName = state.getProperty ("userPresetFile").toString();
-
         presetManager.restoreSavedPreset (parsePresetIndex (state.getProperty ("factoryPresetIndex")), savedName, recordedFileName);
-    }
 
     replaceParameterState (std::move (readable));
 }

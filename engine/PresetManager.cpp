@@ -31,21 +31,19 @@ float toParameterValue (double value)
     return std::isnan (value) ? std::numeric_limits<float>::quiet_NaN() : (float) juce::jlimit (-largest, largest, value);
 }
 
-// The file a state's recorded name stands for, or none: only a bare preset file name, which can
-// name nothing outside the folder.
-juce::File recordedFileIn (const juce::File& folder, const std::optional<juce::String>& recorded)
+// A file name a state may record, and a restore takes: a bare preset file name, which can name
+// nothing outside the folder.
+bool isRecordableFileName (const juce::String& name)
 {
-    if (! recorded.has_value() || recorded->isEmpty() || recorded->getNumBytesAsUTF8() > maxFileNameBytes
-        || *recorded == "." || *recorded == ".." || recorded->containsAnyOf ("/\\")
-        || ! recorded->endsWithIgnoreCase (presetExtension))
-        return {};
+    if (name.isEmpty() || name.getNumBytesAsUTF8() > maxFileNameBytes || name == "." || name == ".."
+        || name.containsAnyOf ("/\\") || ! name.endsWithIgnoreCase (presetExtension))
+        return false;
 
-    for (const auto c : *recorded)
+    for (const auto c : name)
         if (c < 0x20 || c == 0x7f)
-            return {};
+            return false;
 
-    const auto file = folder.getChildFile (*recorded);
-    return file.getParentDirectory() == folder && file.getFileName() == *recorded ? file : juce::File();
+    return true;
 }
 } // namespace
 
@@ -65,8 +63,12 @@ PresetManager::CurrentPreset PresetManager::getRecordToSave() const
 std::pair<PresetManager::CurrentPreset, juce::uint64> PresetManager::getRecordToSaveAndGeneration() const
 {
     const juce::ScopedLock sl (lock);
-    return { beingApplied.value_or (CurrentPreset { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset }),
-             recordGeneration };
+    auto record = incoming.value_or (CurrentPreset { factoryPresetIndex, presetName, category, description, userPresetFile, factoryPreset });
+
+    if (changesInProgress > 0)
+        record.userPresetFile = juce::File();
+
+    return { record, recordGeneration };
 }
 
 void PresetManager::setRecord (const CurrentPreset& record)
@@ -78,8 +80,32 @@ void PresetManager::setRecord (const CurrentPreset& record)
     description = record.description;
     userPresetFile = record.userPresetFile;
     factoryPreset = record.isFactoryPreset;
-    beingApplied.reset();
     ++recordGeneration;
+}
+
+PresetManager::RecordChange::RecordChange (PresetManager& m, const std::optional<CurrentPreset>& record) : manager (m)
+{
+    const juce::ScopedLock sl (manager.lock);
+    othersInProgress = manager.changesInProgress > 0;
+    startedAs = ++manager.changesStarted;
+    ++manager.changesInProgress;
+    ++manager.recordGeneration;
+
+    if (record.has_value())
+        manager.incoming = record;
+}
+
+PresetManager::RecordChange::~RecordChange()
+{
+    const juce::ScopedLock sl (manager.lock);
+
+    if (othersInProgress || manager.changesStarted != startedAs)
+        manager.userPresetFile = juce::File();
+
+    if (--manager.changesInProgress == 0)
+        manager.incoming.reset();
+
+    ++manager.recordGeneration;
 }
 
 // The bank's record at the index clamped into the bank, as a whole preset record; none for an
@@ -103,14 +129,13 @@ void PresetManager::applyFactoryPreset (int index)
     if (! record.has_value())
         return;
 
-    // The getters see the new index before the writes and its texts only after them; a state
-    // taken meanwhile saves the new preset whole. The lock is never held while parameters are
-    // written: their listeners may read the record.
+    // The getters see the new index before the writes and its texts only after them. The lock is
+    // never held while parameters are written: their listeners may read the record.
+    const RecordChange change (*this, record);
+
     {
         const juce::ScopedLock sl (lock);
         factoryPresetIndex = record->factoryPresetIndex;
-        beingApplied = record;
-        ++recordGeneration;
     }
 
     applyParameterValues (getFactoryPresets()[(size_t) record->factoryPresetIndex].values);
@@ -125,12 +150,6 @@ void PresetManager::selectFactoryPreset (int index)
         setRecord (*record);
 }
 
-void PresetManager::makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                           const juce::String& presetDescription, const juce::File& file)
-{
-    const juce::ScopedLock sl (lock);
-    setRecord ({ factoryPresetIndex, name, presetCategory, presetDescription, file, false });
-}
 
 void PresetManager::applyPreviousFactoryPreset()
 {
@@ -285,7 +304,7 @@ PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& fi
         // The move and the record change are one step for anyone reading or changing the record.
         const juce::ScopedLock sl (lock);
 
-        if (recordSeen.has_value() && *recordSeen != recordGeneration)
+        if (recordSeen.has_value() && (*recordSeen != recordGeneration || changesInProgress > 0))
         {
             debugLog ("saveUserPreset refused: another preset was made current while it was saved: " + file.getFullPathName());
             return WriteOutcome::recordChanged;
@@ -420,13 +439,22 @@ bool PresetManager::loadUserPresetFile (const juce::File& file)
         return false;
     }
 
+    auto record = getCurrentPreset();
+    record.presetName = UserPresetFileIO::getPresetNameOf (preset, file);
+    record.category = preset.getProperty ("category", userCategory).toString();
+    record.description = preset.getProperty ("description", loadedDescription).toString();
+    record.userPresetFile = file;
+    record.isFactoryPreset = false;
+
+    const RecordChange change (*this, record);
+
     for (const auto& value : preset.getChildWithName ("Parameters"))
         setPlainParameterValue (parameterTree, value.getProperty ("id").toString(),
                                 toParameterValue (value.getProperty ("value", 0.0)));
 
-    makeUserPresetCurrent (UserPresetFileIO::getPresetNameOf (preset, file),
-                           preset.getProperty ("category", userCategory).toString(),
-                           preset.getProperty ("description", loadedDescription).toString(), file);
+    // The index as it is now: a load leaves it as it finds it.
+    record.factoryPresetIndex = getFactoryPresetIndex();
+    setRecord (record);
     return true;
 }
 
@@ -434,7 +462,8 @@ juce::String PresetManager::getRecordedFileName (const CurrentPreset& record)
 {
     const auto& file = record.userPresetFile;
 
-    if (record.isFactoryPreset || file == juce::File() || file.getParentDirectory() != getUserPresetFolder())
+    if (record.isFactoryPreset || file == juce::File() || file.getParentDirectory() != getUserPresetFolder()
+        || ! isRecordableFileName (file.getFileName()))
         return {};
 
     return file.getFileName();
@@ -448,42 +477,56 @@ void PresetManager::restoreSavedPreset (int index, const std::optional<juce::Str
     if (! factory.has_value())
         return;
 
-    // The user preset's file, whole as a load reads it, when it holds a preset of the saved name.
-    const auto userPresetIn = [&] (const juce::File& file) -> std::optional<CurrentPreset>
-    {
-        if (file == juce::File())
-            return {};
+    if (! savedName.has_value())
+        return setRecord (*factory);
 
+    const CurrentPreset nameAlone { factory->factoryPresetIndex, *savedName, userCategory, savedDescription, {}, false };
+
+    // The user preset in a file, read whole as a load reads it, when the file holds a preset of the
+    // saved name; else why not.
+    enum class Holds { thePreset, another, nothing, unknown };
+
+    const auto userPresetIn = [&] (const juce::File& file, CurrentPreset& record)
+    {
         const auto there = UserPresetFileIO::read (file);
 
-        if (! there.preset.isValid() || UserPresetFileIO::getPresetNameOf (there.preset, file) != *savedName)
-            return {};
+        if (! there.preset.isValid())
+            return there.absent ? Holds::nothing : Holds::unknown;
 
-        return CurrentPreset { factory->factoryPresetIndex, *savedName,
-                               there.preset.getProperty ("category", userCategory).toString(),
-                               there.preset.getProperty ("description", loadedDescription).toString(), file, false };
+        if (UserPresetFileIO::getPresetNameOf (there.preset, file) != *savedName)
+            return Holds::another;
+
+        record = { factory->factoryPresetIndex, *savedName, there.preset.getProperty ("category", userCategory).toString(),
+                   there.preset.getProperty ("description", loadedDescription).toString(), file, false };
+        return Holds::thePreset;
     };
 
-    const auto folder = getUserPresetFolder();
-    std::optional<CurrentPreset> restored;
+    CurrentPreset restored = nameAlone;
 
-    if (savedName.has_value())
-        restored = userPresetIn (recordedFileIn (folder, recordedFileName));
-
-    if (! restored.has_value() && (! savedName.has_value() || *savedName == factory->presetName))
-        restored = factory;
-
-    if (! restored.has_value())
+    // The file the state recorded, while it holds the preset. One that cannot be read now may
+    // still be the preset's: then no other file is taken for it.
+    if (recordedFileName.has_value() && isRecordableFileName (*recordedFileName))
     {
-        // A file of that name only when there is exactly one: of two, either could be the one.
-        if (const auto named = UserPresetNameIndex::findFilesNamed (getUserPresetFiles(), *savedName); named.size() == 1)
-            restored = userPresetIn (named.getFirst());
+        switch (userPresetIn (getUserPresetFolder().getChildFile (*recordedFileName), restored))
+        {
+            case Holds::thePreset: return setRecord (restored);
+            case Holds::unknown:   return setRecord (nameAlone);
+            case Holds::another:
+            case Holds::nothing:   break;
+        }
     }
 
-    if (! restored.has_value())
-        restored = CurrentPreset { factory->factoryPresetIndex, *savedName, userCategory, savedDescription, {}, false };
+    if (*savedName == factory->presetName)
+        return setRecord (*factory);
 
-    setRecord (*restored);
+    // Else the one file of the folder that holds a preset of that name: of two, or where a file
+    // could not be read, any could be the one.
+    const auto found = UserPresetNameIndex::findFilesNamed (getUserPresetFiles(), *savedName);
+
+    if (found.everyFileRead && found.files.size() == 1 && userPresetIn (found.files.getFirst(), restored) == Holds::thePreset)
+        return setRecord (restored);
+
+    setRecord (nameAlone);
 }
 
 bool PresetManager::loadUserPresetByIndex (int index)
@@ -499,6 +542,20 @@ bool PresetManager::deleteCurrentUserPreset()
 
     if (current.isFactoryPreset || file == juce::File() || ! file.existsAsFile() || ! file.hasFileExtension (presetExtension))
         return false;
+
+    // Only the preset the user is on: a file that no longer holds it, or cannot be read, stays.
+    const auto there = UserPresetFileIO::read (file);
+    const auto reason = ! there.preset.isValid() ? there.refusal
+                      : UserPresetFileIO::getPresetNameOf (there.preset, file) != current.presetName
+                          ? "it holds the preset " + UserPresetFileIO::getPresetNameOf (there.preset, file).quoted()
+                      : UserPresetFileIO::versionOf (file) != there.version ? juce::String ("it changed while it was read")
+                                                                             : juce::String();
+
+    if (reason.isNotEmpty())
+    {
+        debugLog ("deleteCurrentUserPreset keeps " + file.getFullPathName() + ": " + reason);
+        return false;
+    }
 
     if (! file.deleteFile())
         return false;

@@ -79,9 +79,29 @@ public:
     // texts of the preset before.
     CurrentPreset getCurrentPreset() const;
 
-    // The record whole, as a state saves it and a save writes it: while a factory preset is applied,
-    // that preset already, with its index and texts together.
+    // The record whole, as a state saves it and a save writes it. While the parameters are being
+    // changed with it (a factory preset applied, a user preset loaded, a state restored), the
+    // record that change makes current, without a file: the sound is neither one preset's nor the
+    // other's yet, and a state taken then must not lead a later save to either's file.
     CurrentPreset getRecordToSave() const;
+
+    // Brackets a change of the parameters together with the record, such as a state restore: no
+    // save moves its file into place meanwhile, and where two such changes overlap (another thread,
+    // or a listener of the parameter writes), the record each leaves keeps no file, since the sound
+    // is then a mix of both.
+    class RecordChange
+    {
+    public:
+        explicit RecordChange (PresetManager& manager, const std::optional<CurrentPreset>& incoming = {});
+        ~RecordChange();
+
+    private:
+        PresetManager& manager;
+        juce::uint64 startedAs = 0;
+        bool othersInProgress = false;
+
+        JUCE_DECLARE_NON_COPYABLE (RecordChange)
+    };
     int getFactoryPresetIndex() const { return getCurrentPreset().factoryPresetIndex; }
     juce::String getPresetName() const { return getCurrentPreset().presetName; }
     juce::String getCategory() const { return getCurrentPreset().category; }
@@ -114,8 +134,6 @@ private:
     bool saveAsNewUserPreset (const CurrentPreset& current, juce::uint64 generation);
 
     void setRecord (const CurrentPreset& record);
-    void makeUserPresetCurrent (const juce::String& name, const juce::String& presetCategory,
-                                const juce::String& presetDescription, const juce::File& file);
     std::pair<CurrentPreset, juce::uint64> getRecordToSaveAndGeneration() const;
 
     juce::AudioProcessorValueTreeState& parameterTree;
@@ -125,9 +143,11 @@ private:
     juce::String description { "A clean saw oscillator with a wide-open filter." };
     juce::File userPresetFile;
     bool factoryPreset = true;
-    std::optional<CurrentPreset> beingApplied; // the factory preset an apply is writing
-    juce::uint64 recordGeneration = 0;          // counts the changes of the fields above
-    mutable juce::CriticalSection lock;         // guards the fields above
+    std::optional<CurrentPreset> incoming; // the record a change in progress makes current, if known
+    int changesInProgress = 0;
+    juce::uint64 changesStarted = 0;
+    juce::uint64 recordGeneration = 0;     // counts the changes of the record
+    mutable juce::CriticalSection lock;    // guards the fields above
 
     static constexpr int maxNumberedNames = 10000;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -140,13 +139,7 @@ public:
 
                 end = input.getAddress();
 
-                // A "base64:" attribute takes the name after the prefix in a value tree.
-                auto name = std::string_view (nameStart.getAddress(), (size_t) (nameEnd.getAddress() - nameStart.getAddress()));
-
-                if (name.substr (0, 7) == "base64:")
-                    name.remove_prefix (7);
-
-                if (name == attribute)
+                if (std::string_view (nameStart.getAddress(), (size_t) (nameEnd.getAddress() - nameStart.getAddress())) == attribute)
                     return Reach::attribute;
             }
         }
@@ -807,7 +800,7 @@ private:
     juce::int64 costliestValueWork = 0;
     int failedSearches = 0;
     std::array<const char*, numNeedles> absentFrom {};
-    std::set<std::string_view> names;
+    std::unordered_set<std::string_view> names;
 };
 
 // One pass over each element's attributes. XmlElement::getAttributeName (i) walks the list from its

@@ -81,7 +81,6 @@ struct RootAttributeSpan
     juce::String refusal;
 };
 
-// Reads the text as JUCE's parser would, up to the root element's attribute of that name (a
-// "base64:" attribute counts under the name after its prefix). The document it gives still has to
-// go through parseXmlSafely.
+// Reads the text as JUCE's parser would, up to the root element's attribute of that name. The
+// document it gives still has to go through parseXmlSafely.
 RootAttributeSpan findRootAttributeSpan (const juce::String& text, std::string_view attribute);

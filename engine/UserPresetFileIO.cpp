@@ -221,21 +221,20 @@ UserPresetFileIO::ReadResult UserPresetFileIO::read (const juce::File& file)
     return result;
 }
 
-std::optional<juce::String> UserPresetFileIO::readPresetName (const juce::File& file, juce::String& refusal, Version* version)
+UserPresetFileIO::NameRead UserPresetFileIO::readPresetName (const juce::File& file)
 {
+    NameRead result;
     PresetFileReader reader (file);
-
-    if (version != nullptr)
-        *version = reader.version;
-
+    result.version = reader.version;
     juce::ValueTree preset;
 
     for (auto bytes = firstReadBytes;; bytes *= 2)
     {
         if (! reader.readUpTo (bytes) || (! reader.whole && ! reader.isAscii() && ! reader.readAll()))
         {
-            refusal = reader.refusal;
-            return {};
+            result.refusal = reader.refusal;
+            result.absent = reader.absent;
+            return result;
         }
 
         const auto text = reader.getText();
@@ -243,26 +242,27 @@ std::optional<juce::String> UserPresetFileIO::readPresetName (const juce::File& 
 
         if (span.reach == RootAttributeSpan::Reach::attribute || span.reach == RootAttributeSpan::Reach::endOfAttributes)
         {
-            preset = presetFromDocument (span.document, file, refusal);
+            preset = presetFromDocument (span.document, file, result.refusal);
             break;
         }
 
-        if (span.reach == RootAttributeSpan::Reach::textEnded && ! reader.whole)
+        // What ends the text read so far may be whole further on (a reference cut in two, say).
+        if (! reader.whole)
             continue;
 
         // A document that ends inside its root's start tag: what JUCE makes of the whole.
-        preset = span.reach == RootAttributeSpan::Reach::textEnded ? presetFromDocument (text, file, refusal) : juce::ValueTree();
-
-        if (span.reach != RootAttributeSpan::Reach::textEnded)
-            refusal = span.refusal;
+        if (span.reach == RootAttributeSpan::Reach::textEnded)
+            preset = presetFromDocument (text, file, result.refusal);
+        else
+            result.refusal = span.refusal;
 
         break;
     }
 
-    if (! preset.isValid())
-        return {};
+    if (preset.isValid())
+        result.presetName = getPresetNameOf (preset, file);
 
-    return getPresetNameOf (preset, file);
+    return result;
 }
 
 //==============================================================================
@@ -273,23 +273,22 @@ UserPresetFileIO::PendingWrite::PendingWrite (const juce::File& target)
 
 UserPresetFileIO::PendingWrite::~PendingWrite() = default;
 
-const juce::File& UserPresetFileIO::PendingWrite::getTarget() const
-{
-    return temporary->getTargetFile();
-}
-
 UserPresetFileIO::PendingWrite::Move UserPresetFileIO::PendingWrite::moveIntoPlace (bool mayReplace)
 {
+   #if JUCE_WINDOWS
     if (mayReplace)
         return temporary->overwriteTargetFileWithTemporary() ? Move::done : Move::failed;
 
-   #if JUCE_WINDOWS
     if (temporary->getTargetFile().exists())
         return Move::targetExists;
 
     return temporary->overwriteTargetFileWithTemporary() ? Move::done : Move::failed;
    #else
     const auto from = temporary->getFile().getFullPathName(), to = temporary->getTargetFile().getFullPathName();
+
+    // One rename, which replaces the target whole; JUCE's own retries for a while, sleeping.
+    if (mayReplace)
+        return ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0 ? Move::done : Move::failed;
 
    #if JUCE_LINUX
     if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)

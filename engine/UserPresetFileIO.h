@@ -35,12 +35,19 @@ public:
     // The whole preset document, as a load reads it.
     static ReadResult read (const juce::File& file);
 
+    struct NameRead
+    {
+        std::optional<juce::String> presetName; // none when the file is refused
+        juce::String refusal;                   // why, for the log
+        bool absent = false;                    // refused because there is no such file at all
+        Version version {};                     // of the file as it was read
+    };
+
     // The preset name a load of this file would give, read only as far as the root element's
-    // presetName attribute; or nothing, with the reason in `refusal`. Only a file whose bytes so far
-    // are all ASCII (as every file the synth writes is) is left unread beyond that point: elsewhere
-    // the encoding of the whole file decides how its name decodes.
-    static std::optional<juce::String> readPresetName (const juce::File& file, juce::String& refusal,
-                                                       Version* version = nullptr);
+    // presetName attribute. Only a file whose bytes so far are all ASCII (as every file the synth
+    // writes is) is left unread beyond that point: elsewhere the encoding of the whole file decides
+    // how its name decodes.
+    static NameRead readPresetName (const juce::File& file);
 
     // The name a load gives: the presetName attribute when there is one, else the file's name.
     static juce::String getPresetNameOf (const juce::ValueTree& preset, const juce::File& file);
@@ -62,8 +69,6 @@ public:
         // Puts the file in the target's place; with `mayReplace` false only where nothing of that
         // name exists, checked in the same step where the file system allows it.
         Move moveIntoPlace (bool mayReplace);
-
-        const juce::File& getTarget() const;
 
     private:
         friend class UserPresetFileIO;

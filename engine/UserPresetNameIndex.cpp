@@ -17,7 +17,9 @@ struct KnownName
 juce::CriticalSection knownNamesLock;
 std::map<juce::String, KnownName> knownNames; // by full path
 
-std::optional<juce::String> presetNameOf (const juce::File& file)
+// The file's preset name, as a load would give it; none when it cannot be read, with `absent` set
+// when there is no such file any more.
+std::optional<juce::String> presetNameOf (const juce::File& file, bool& absent)
 {
     const auto path = file.getFullPathName();
     const auto now = UserPresetFileIO::versionOf (file);
@@ -29,25 +31,23 @@ std::optional<juce::String> presetNameOf (const juce::File& file)
             return known->second.presetName;
     }
 
-    juce::String refusal;
-    UserPresetFileIO::Version version {};
-    const auto name = UserPresetFileIO::readPresetName (file, refusal, &version);
-
+    const auto read = UserPresetFileIO::readPresetName (file);
+    absent = read.absent;
     const juce::ScopedLock sl (knownNamesLock);
 
-    if (! name.has_value())
+    if (! read.presetName.has_value())
     {
         knownNames.erase (path);
         return {};
     }
 
     // Kept under the version the name was read from; a file changed since then is read again.
-    knownNames[path] = { version, *name };
-    return name;
+    knownNames[path] = { read.version, *read.presetName };
+    return read.presetName;
 }
 } // namespace
 
-juce::Array<juce::File> UserPresetNameIndex::findFilesNamed (const juce::Array<juce::File>& folderFiles, const juce::String& name)
+UserPresetNameIndex::Found UserPresetNameIndex::findFilesNamed (const juce::Array<juce::File>& folderFiles, const juce::String& name)
 {
     {
         // Files no longer in the folder are forgotten.
@@ -62,11 +62,18 @@ juce::Array<juce::File> UserPresetNameIndex::findFilesNamed (const juce::Array<j
             known = listed.count (known->first) > 0 ? std::next (known) : knownNames.erase (known);
     }
 
-    juce::Array<juce::File> named;
+    Found found;
 
     for (const auto& file : folderFiles)
-        if (presetNameOf (file) == name)
-            named.add (file);
+    {
+        bool absent = false;
+        const auto presetName = presetNameOf (file, absent);
 
-    return named;
+        if (presetName == name)
+            found.files.add (file);
+        else if (! presetName.has_value() && ! absent)
+            found.everyFileRead = false;
+    }
+
+    return found;
 }

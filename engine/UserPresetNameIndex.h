@@ -9,7 +9,12 @@
 class UserPresetNameIndex
 {
 public:
-    // The files among `folderFiles` (the folder's whole list) that hold a preset of that name, in
-    // the order given.
-    static juce::Array<juce::File> findFilesNamed (const juce::Array<juce::File>& folderFiles, const juce::String& name);
+    struct Found
+    {
+        juce::Array<juce::File> files; // in the order given
+        bool everyFileRead = true;     // false when a file that is still there could not be read
+    };
+
+    // The files among `folderFiles` (the folder's whole list) that hold a preset of that name.
+    static Found findFilesNamed (const juce::Array<juce::File>& folderFiles, const juce::String& name);
 };

@@ -364,9 +364,12 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
         { "a recorded file under a factory preset's name", { { "Mine.soniverapreset", presetFile (" presetName=\"Gravity Bass\" category=\"Bass\"") } },
           "Gravity Bass", "Mine.soniverapreset", 5, "Mine.soniverapreset", "Bass", "User preset loaded from disk." },
         { "a file named so that holds another preset", { { "Lost.soniverapreset", presetFile (" presetName=\"Found\"") } }, "Lost" },
-        { "an unreadable file is passed over", { { "Broken.soniverapreset", "not a preset" },
-                                                { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
-          "Broken", nullptr, 3, "Other.soniverapreset", "Fixed", "User preset loaded from disk." },
+        // A file that cannot be read could be the preset's: then no other is taken for it.
+        { "a file that cannot be read beside the one with that name", { { "Broken.soniverapreset", "not a preset" },
+                                                                        { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
+          "Broken" },
+        { "the recorded file cannot be read now", { { "A copy.soniverapreset", "not a preset now" }, { "Twin.soniverapreset", twin ("B") } },
+          "Twin", "A copy.soniverapreset" },
         // Files are read only as far as their names, so a file damaged after its name still names it.
         { "a file damaged after its name makes the name ambiguous", { { "Damaged.soniverapreset", "<SoniveraPreset presetName=\"Twin\" <<<" },
                                                                       { "Twin.soniverapreset", twin ("B") } },

@@ -3,6 +3,8 @@
 #include "engine/ParameterLayout.h"
 #include "engine/PresetManager.h"
 
+#include "support/ProcessorState.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -315,6 +318,93 @@ TEST_F (PresetManagerTest, StateTakenDuringAProgramChangeHoldsOneWholeRecord)
     }
 
     PresetManager::getUserPresetFolder().deleteRecursively();
+}
+
+// Loads and restores change the values and the record in two steps, and a save, a state or another
+// change may come between them: from a listener of the writes, or from another thread. None of them
+// may lead a save to write a mix of two presets into either's file.
+TEST_F (PresetManagerTest, SavesNeverWriteOverAFileWhileItsPresetIsChanging)
+{
+    const auto folder = PresetManager::getUserPresetFolder();
+    folder.deleteRecursively();
+
+    // Two user presets whose every sound parameter differs, and a state saved on the first.
+    const auto makePreset = [] (const char* name, float normalised)
+    {
+        CaldrinAudioProcessor maker;
+
+        for (const auto& id : getSoundParameterIds())
+            maker.parameters.getParameter (id)->setValueNotifyingHost (normalised);
+
+        EXPECT_TRUE (maker.presetManager.saveUserPreset (name, "User", "x"));
+        return maker.presetManager.getUserPresetFile();
+    };
+
+    const auto first = makePreset ("First", 0.1f), second = makePreset ("Second", 0.9f);
+    CaldrinAudioProcessor onFirst;
+    ASSERT_TRUE (onFirst.presetManager.loadUserPresetFile (first));
+    const auto stateOnFirst = stateOf (onFirst);
+    const auto bytesOf = [] (const juce::File& f) { return f.loadFileAsString(); };
+    const auto firstBytes = bytesOf (first), secondBytes = bytesOf (second);
+
+    struct Case
+    {
+        const char* name;
+        juce::File startsOn;
+        std::function<void (CaldrinAudioProcessor&)> change;  // what the processor is doing
+        std::function<void (CaldrinAudioProcessor&)> between; // what a listener does half way through
+    };
+
+    const auto save = [] (CaldrinAudioProcessor& p) { EXPECT_FALSE (p.presetManager.saveCurrentAsUserPreset()); };
+    const auto restoreFirst = [&] (CaldrinAudioProcessor& p) { restore (p, stateOnFirst); };
+    const auto loadSecond = [&] (CaldrinAudioProcessor& p) { ASSERT_TRUE (p.presetManager.loadUserPresetFile (second)); };
+
+    const Case cases[] = {
+        { "a save during a restore", second, restoreFirst, save },
+        { "a save during a load", first, loadSecond, save },
+        { "a restore during a load", first, loadSecond, restoreFirst },
+        { "a load during a restore", second, restoreFirst, loadSecond },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CaldrinAudioProcessor p;
+        ASSERT_TRUE (p.presetManager.loadUserPresetFile (c.startsOn));
+
+        // Half way through the change's writes.
+        ParameterWatcher watcher (p);
+        int writes = 0;
+        std::string stateBetween;
+        watcher.onValueChanged = [&] (int)
+        {
+            if (++writes == 16)
+            {
+                c.between (p);
+                stateBetween = stateOf (p);
+            }
+        };
+
+        c.change (p);
+        watcher.onValueChanged = nullptr;
+        ASSERT_GE (writes, 16);
+
+        EXPECT_EQ (bytesOf (first), firstBytes);
+        EXPECT_EQ (bytesOf (second), secondBytes);
+
+        // Whatever the sound is now, it is saved as a file of its own, and a state taken meanwhile
+        // names no file.
+        EXPECT_EQ (stateBetween.find ("userPresetFile"), std::string::npos);
+        ASSERT_TRUE (p.presetManager.saveCurrentAsUserPreset());
+        EXPECT_EQ (bytesOf (first), firstBytes);
+        EXPECT_EQ (bytesOf (second), secondBytes);
+
+        for (const auto& file : PresetManager::getUserPresetFiles())
+            if (file != first && file != second)
+                ASSERT_TRUE (file.deleteFile());
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (PresetManagerTest, ApplyParameterValuesWritesKnownPairsInOrder)

@@ -50,6 +50,15 @@ std::string withoutHeader (const std::string& document)
     return document.substr (document.find ("<SoniveraPreset"));
 }
 
+// A preset whose name holds a hexadecimal character reference that the first 4,096 bytes end in.
+std::string referenceAcross4096()
+{
+    const std::string start = "<SoniveraPreset plugin=\"Orvel Sonivera\" padding=\"";
+    const std::string beforeName = "\" presetName=\"Cut &#x";
+    const auto padding = std::string (4096 - start.size() - beforeName.size() - 1, 'p');
+    return start + padding + beforeName + "e9;\"><Parameters/></SoniveraPreset>";
+}
+
 // What saveUserPreset writes for these texts.
 std::string writtenBySynth (const juce::String& name, const juce::String& description)
 {
@@ -111,6 +120,11 @@ std::vector<NameCase> makeNameCases()
         { "not XML", "presetName=\"Named\"", false, std::nullopt },
         { "over 1 MiB", presetDocument (" presetName=\"Named\" description=\"" + std::string (1100 * 1000, 'x') + "\""), false, std::nullopt },
         { "the start tag cut off inside the name", "<SoniveraPreset presetName=\"Nam", false, std::nullopt },
+        // The first read ends inside a character reference, which is whole in the file.
+        { "a reference across the first read's end", referenceAcross4096(), true, juce::String::fromUTF8 ("Cut \xc3\xa9") },
+        // JUCE takes a "base64:" attribute under the name after its prefix only when it decodes.
+        { "a base64: attribute that does not decode, before the name", presetDocument (" base64:presetName=\"!!\" presetName=\"Real\""),
+          true, juce::String ("Real") },
     };
 }
 } // namespace
@@ -130,13 +144,13 @@ TEST (UserPresetFileIO, NameReadGivesWhatALoadGives)
         const auto load = UserPresetFileIO::read (file);
         EXPECT_EQ (load.preset.isValid(), c.loads) << load.refusal;
 
-        juce::String refusal;
-        const auto name = UserPresetFileIO::readPresetName (file, refusal);
-        EXPECT_EQ (name, c.presetName) << refusal;
-        EXPECT_EQ (refusal.isEmpty(), c.presetName.has_value()) << refusal;
+        const auto read = UserPresetFileIO::readPresetName (file);
+        EXPECT_EQ (read.presetName, c.presetName) << read.refusal;
+        EXPECT_EQ (read.refusal.isEmpty(), c.presetName.has_value()) << read.refusal;
+        EXPECT_FALSE (read.absent);
 
         if (c.loads)
-            EXPECT_EQ (name, UserPresetFileIO::getPresetNameOf (load.preset, file));
+            EXPECT_EQ (read.presetName, UserPresetFileIO::getPresetNameOf (load.preset, file));
     }
 
     presetFolder().deleteRecursively();
@@ -156,17 +170,27 @@ TEST (UserPresetNameIndex, FindsWhatEachFileHoldsNow)
     const auto files = PresetManager::getUserPresetFiles();
     const juce::Array<juce::File> found { file }, none;
 
-    EXPECT_EQ (UserPresetNameIndex::findFilesNamed (files, "Kept"), found);
+    const auto filesNamed = [&] (const juce::String& name)
+    {
+        const auto result = UserPresetNameIndex::findFilesNamed (files, name);
+        return result.everyFileRead ? result.files : juce::Array<juce::File> { juce::File ("/unread") };
+    };
+
+    EXPECT_EQ (filesNamed ("Kept"), found);
 
     rewriteInPlaceKeepingTime (file, other);
-    EXPECT_EQ (UserPresetNameIndex::findFilesNamed (files, "Kept"), none);
-    EXPECT_EQ (UserPresetNameIndex::findFilesNamed (files, "Gone"), found);
+    EXPECT_EQ (filesNamed ("Kept"), none);
+    EXPECT_EQ (filesNamed ("Gone"), found);
 
     // A passing failure: unreadable for a moment, then as it was, at the same size and time.
     rewriteInPlaceKeepingTime (file, std::string (kept.size(), '?'));
-    EXPECT_EQ (UserPresetNameIndex::findFilesNamed (files, "Kept"), none);
+    EXPECT_FALSE (UserPresetNameIndex::findFilesNamed (files, "Kept").everyFileRead);
     rewriteInPlaceKeepingTime (file, kept);
-    EXPECT_EQ (UserPresetNameIndex::findFilesNamed (files, "Kept"), found);
+    EXPECT_EQ (filesNamed ("Kept"), found);
+
+    // A file gone since the folder was listed leaves nothing unknown.
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_EQ (filesNamed ("Kept"), none);
 
     presetFolder().deleteRecursively();
 }

@@ -471,6 +471,16 @@ std::vector<Case> makeCases()
         { "a session on a copy that kept its name, reopened",
           [] (CaldrinAudioProcessor& p) { gravityFileAndCopy(); restore (p, sessionOnTheCopy()); },
           "My Variant.soniverapreset", {} },
+        { "a session on a copy that cannot be read when it is reopened",
+          [] (CaldrinAudioProcessor& p)
+          {
+              gravityFileAndCopy();
+              const auto session = sessionOnTheCopy();
+              writeBytes (presetFolder().getChildFile ("My Variant.soniverapreset"),
+                          presetText (" presetName=\"Gravity Bass User\" description=\"" + std::string (1100 * 1000, 'x') + "\"", ""));
+              restore (p, session);
+          },
+          "Gravity Bass User 2.soniverapreset", {} },
         { "a session on one of two copies that recorded no file",
           [] (CaldrinAudioProcessor& p) { gravityFileAndCopy(); restore (p, withRecordedFile (sessionOnTheCopy(), nullptr)); },
           "Gravity Bass User 2.soniverapreset", {} },
@@ -1086,6 +1096,25 @@ TEST_F (UserPresetFiles, DeleteRefusesWhatIsNotACurrentPresetFile)
 
     EXPECT_FALSE (manager.deleteCurrentUserPreset());
     expectRecord (recordOf (manager), recordGone);
+
+    // A file that holds another preset now, or that cannot be read, is not the one the user is on.
+    for (const auto& [what, bytes] : { std::pair<const char*, std::string> { "another preset", presetText (" presetName=\"Theirs\"", "") },
+                                       std::pair<const char*, std::string> { "no preset", "not a preset" } })
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (manager.saveUserPreset ("Taken Over", "User", "x"));
+        const auto file = manager.getUserPresetFile();
+        const auto recordBefore = recordOf (manager);
+        writeBytes (file, bytes);
+        const auto logOffset = getLogFile().getSize();
+
+        EXPECT_FALSE (manager.deleteCurrentUserPreset());
+        EXPECT_EQ (readBytes (file), bytes);
+        expectRecord (recordOf (manager), recordBefore);
+        const auto messages = logMessagesSince (logOffset);
+        ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (messages[0].startsWith ("deleteCurrentUserPreset keeps " + file.getFullPathName() + ": ")) << messages[0];
+    }
 
     // A preset loaded from a file of another extension is never deleted.
     const auto other = presetFolder().getChildFile ("Keep.xml");
