@@ -306,7 +306,7 @@ PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& fi
 
         if (recordSeen.has_value() && (*recordSeen != recordGeneration || changesInProgress > 0))
         {
-            debugLog ("saveUserPreset refused: another preset was made current while it was saved: " + file.getFullPathName());
+            debugLog ("saveUserPreset refused: the preset or its sound changed while it was saved: " + file.getFullPathName());
             return WriteOutcome::recordChanged;
         }
 

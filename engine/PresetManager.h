@@ -11,9 +11,11 @@
 // Its operations run on the message thread or on the thread a host uses for program and state
 // calls, never on the audio thread. The record of the current preset is kept under a small lock,
 // never held while parameters are written, so any of those threads may read it while another
-// changes it, and each change leaves it whole; a save moves its file into place only while the
-// record is still the one it saved. It never panics; it logs only what it refuses (a preset file it
-// will not load or write) and a current file it keeps in place of saving over it.
+// changes it, and each change leaves it whole. A save moves its file into place only while the
+// record and the sound are still the ones it saved, and changes that overlap (a state restored on
+// a host's thread during a load, say) leave a record without a file, so that no save writes a mix
+// of two presets over either. It never panics; it logs only what it refuses (a preset file it will
+// not load, write or delete) and a current file it keeps in place of saving over it.
 class PresetManager
 {
 public:
