@@ -472,8 +472,8 @@ void CaldrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("factoryPresetIndex", current.factoryPresetIndex, nullptr);
     state.setProperty ("presetName", current.presetName, nullptr);
 
-    if (const auto fileName = PresetManager::getRecordedFileName (current); fileName.isNotEmpty())
-        state.setProperty ("userPresetFile", fileName, nullptr);
+    if (! current.isFactoryPreset)
+        state.setProperty ("userPresetFile", PresetManager::getRecordedFileName (current), nullptr);
     state.appendChild (parameters.copyState(), nullptr);
 
     if (const auto xml = state.createXml())

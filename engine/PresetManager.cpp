@@ -6,6 +6,7 @@
 #include "engine/SafeXmlParser.h"
 #include "engine/UserPresetNameIndex.h"
 
+#include <exception>
 #include <limits>
 
 namespace
@@ -32,11 +33,12 @@ float toParameterValue (double value)
 }
 
 // A file name a state may record, and a restore takes: a bare preset file name, which can name
-// nothing outside the folder.
+// nothing outside the folder (JUCE takes a name that starts with '~' for a path of its own, and
+// one with ':' for a drive on Windows).
 bool isRecordableFileName (const juce::String& name)
 {
     if (name.isEmpty() || name.getNumBytesAsUTF8() > maxFileNameBytes || name == "." || name == ".."
-        || name.containsAnyOf ("/\\") || ! name.endsWithIgnoreCase (presetExtension))
+        || name.startsWithChar ('~') || name.containsAnyOf ("/\\:") || ! name.endsWithIgnoreCase (presetExtension))
         return false;
 
     for (const auto c : name)
@@ -83,7 +85,8 @@ void PresetManager::setRecord (const CurrentPreset& record)
     ++recordGeneration;
 }
 
-PresetManager::RecordChange::RecordChange (PresetManager& m, const std::optional<CurrentPreset>& record) : manager (m)
+PresetManager::RecordChange::RecordChange (PresetManager& m, const std::optional<CurrentPreset>& record)
+    : manager (m), exceptionsAtStart (std::uncaught_exceptions())
 {
     const juce::ScopedLock sl (manager.lock);
     othersInProgress = manager.changesInProgress > 0;
@@ -99,7 +102,8 @@ PresetManager::RecordChange::~RecordChange()
 {
     const juce::ScopedLock sl (manager.lock);
 
-    if (othersInProgress || manager.changesStarted != startedAs)
+    // Overlapped by another change, or cut short: the sound is no one preset's.
+    if (othersInProgress || manager.changesStarted != startedAs || std::uncaught_exceptions() > exceptionsAtStart)
         manager.userPresetFile = juce::File();
 
     if (--manager.changesInProgress == 0)
@@ -304,7 +308,7 @@ PresetManager::WriteOutcome PresetManager::writeUserPreset (const juce::File& fi
         // The move and the record change are one step for anyone reading or changing the record.
         const juce::ScopedLock sl (lock);
 
-        if (recordSeen.has_value() && (*recordSeen != recordGeneration || changesInProgress > 0))
+        if (changesInProgress > 0 || (recordSeen.has_value() && *recordSeen != recordGeneration))
         {
             debugLog ("saveUserPreset refused: the preset or its sound changed while it was saved: " + file.getFullPathName());
             return WriteOutcome::recordChanged;
@@ -469,6 +473,16 @@ juce::String PresetManager::getRecordedFileName (const CurrentPreset& record)
     return file.getFileName();
 }
 
+// The file in the folder that a state's recorded name stands for, or none.
+static juce::File recordedFileIn (const juce::File& folder, const juce::String& name)
+{
+    if (! isRecordableFileName (name))
+        return {};
+
+    const auto file = folder.getChildFile (name);
+    return file.getParentDirectory() == folder && file.getFileName() == name ? file : juce::File();
+}
+
 void PresetManager::restoreSavedPreset (int index, const std::optional<juce::String>& savedName,
                                         const std::optional<juce::String>& recordedFileName)
 {
@@ -505,9 +519,10 @@ void PresetManager::restoreSavedPreset (int index, const std::optional<juce::Str
 
     // The file the state recorded, while it holds the preset. One that cannot be read now may
     // still be the preset's: then no other file is taken for it.
-    if (recordedFileName.has_value() && isRecordableFileName (*recordedFileName))
+    if (const auto recorded = recordedFileIn (getUserPresetFolder(), recordedFileName.value_or (juce::String()));
+        recorded != juce::File())
     {
-        switch (userPresetIn (getUserPresetFolder().getChildFile (*recordedFileName), restored))
+        switch (userPresetIn (recorded, restored))
         {
             case Holds::thePreset: return setRecord (restored);
             case Holds::unknown:   return setRecord (nameAlone);
@@ -518,6 +533,11 @@ void PresetManager::restoreSavedPreset (int index, const std::optional<juce::Str
 
     if (*savedName == factory->presetName)
         return setRecord (*factory);
+
+    // A state that says its user preset had no file (its sound was a mix of two, or its file was
+    // gone) names no file for it either.
+    if (recordedFileName.has_value() && recordedFileName->isEmpty())
+        return setRecord (nameAlone);
 
     // Else the one file of the folder that holds a preset of that name: of two, or where a file
     // could not be read, any could be the one.

@@ -61,7 +61,8 @@ public:
     // saved name, with the file the state recorded (a bare file name inside the folder) while that
     // file still holds a preset of that name; else the factory preset at `index` (clamped into the
     // bank) when there is no saved name or it is that preset's; else the user preset of that name
-    // with the one file of the folder that holds it, or, with several or none, the name alone.
+    // with the one file of the folder that holds it, unless the state recorded an empty file name;
+    // or, with several, none, or a file that could not be read, the name alone.
     void restoreSavedPreset (int index, const std::optional<juce::String>& savedName,
                              const std::optional<juce::String>& recordedFileName = {});
 
@@ -74,7 +75,7 @@ public:
     static constexpr juce::int64 maxRecordedFileNameBytes = 255 * 6;
 
     // The name a state records for the current user preset's file: its bare name when it lies in
-    // the user preset folder, else empty.
+    // the user preset folder, else empty (a user preset without a file is recorded so).
     static juce::String getRecordedFileName (const CurrentPreset& record);
 
     // The record as the getters give it: while a factory preset is applied, the new index with the
@@ -99,6 +100,7 @@ public:
 
     private:
         PresetManager& manager;
+        const int exceptionsAtStart;
         juce::uint64 startedAs = 0;
         bool othersInProgress = false;
 

@@ -145,6 +145,10 @@ public:
         }
         catch (const Refusal& r)
         {
+            // Refused where the text ends (a reference cut in two): more of it may read whole.
+            if (*input == 0)
+                return Reach::textEnded;
+
             refusal = r.reason;
             return Reach::refused;
         }

@@ -45,6 +45,7 @@ public:
         else if (! file.loadFileAsData (data))
         {
             refusal = "the file cannot be read";
+            unreadable = true;
         }
 
         whole = refusal.isEmpty();
@@ -55,6 +56,7 @@ public:
         if (descriptor < 0)
         {
             absent = errno == ENOENT;
+            unreadable = ! absent;
             refusal = absent ? "there is no such file" : "the file cannot be opened";
             return;
         }
@@ -98,7 +100,10 @@ public:
                 continue;
 
             if (count < 0)
+            {
                 refusal = "the file cannot be read";
+                unreadable = true;
+            }
             else if (count == 0)
                 whole = true;
             else
@@ -128,7 +133,7 @@ public:
 
     juce::MemoryBlock data;
     size_t length = 0;
-    bool whole = false, absent = false;
+    bool whole = false, absent = false, unreadable = false;
     juce::String refusal;
     UserPresetFileIO::Version version {};
 
@@ -234,6 +239,7 @@ UserPresetFileIO::NameRead UserPresetFileIO::readPresetName (const juce::File& f
         {
             result.refusal = reader.refusal;
             result.absent = reader.absent;
+            result.unreadable = reader.unreadable;
             return result;
         }
 
@@ -246,8 +252,7 @@ UserPresetFileIO::NameRead UserPresetFileIO::readPresetName (const juce::File& f
             break;
         }
 
-        // What ends the text read so far may be whole further on (a reference cut in two, say).
-        if (! reader.whole)
+        if (span.reach == RootAttributeSpan::Reach::textEnded && ! reader.whole)
             continue;
 
         // A document that ends inside its root's start tag: what JUCE makes of the whole.

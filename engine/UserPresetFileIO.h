@@ -40,6 +40,7 @@ public:
         std::optional<juce::String> presetName; // none when the file is refused
         juce::String refusal;                   // why, for the log
         bool absent = false;                    // refused because there is no such file at all
+        bool unreadable = false;                // refused because it could not be opened or read
         Version version {};                     // of the file as it was read
     };
 

@@ -17,9 +17,9 @@ struct KnownName
 juce::CriticalSection knownNamesLock;
 std::map<juce::String, KnownName> knownNames; // by full path
 
-// The file's preset name, as a load would give it; none when it cannot be read, with `absent` set
-// when there is no such file any more.
-std::optional<juce::String> presetNameOf (const juce::File& file, bool& absent)
+// The file's preset name, as a load would give it; none when it holds no preset, or, with
+// `unreadable` set, when it could not be opened or read.
+std::optional<juce::String> presetNameOf (const juce::File& file, bool& unreadable)
 {
     const auto path = file.getFullPathName();
     const auto now = UserPresetFileIO::versionOf (file);
@@ -32,7 +32,7 @@ std::optional<juce::String> presetNameOf (const juce::File& file, bool& absent)
     }
 
     const auto read = UserPresetFileIO::readPresetName (file);
-    absent = read.absent;
+    unreadable = read.unreadable;
     const juce::ScopedLock sl (knownNamesLock);
 
     if (! read.presetName.has_value())
@@ -66,13 +66,12 @@ UserPresetNameIndex::Found UserPresetNameIndex::findFilesNamed (const juce::Arra
 
     for (const auto& file : folderFiles)
     {
-        bool absent = false;
-        const auto presetName = presetNameOf (file, absent);
+        bool unreadable = false;
 
-        if (presetName == name)
+        if (presetNameOf (file, unreadable) == name)
             found.files.add (file);
-        else if (! presetName.has_value() && ! absent)
-            found.everyFileRead = false;
+
+        found.everyFileRead = found.everyFileRead && ! unreadable;
     }
 
     return found;

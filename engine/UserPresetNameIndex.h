@@ -12,7 +12,7 @@ public:
     struct Found
     {
         juce::Array<juce::File> files; // in the order given
-        bool everyFileRead = true;     // false when a file that is still there could not be read
+        bool everyFileRead = true;     // false when a file could not be opened or read
     };
 
     // The files among `folderFiles` (the folder's whole list) that hold a preset of that name.

@@ -314,7 +314,7 @@ TEST (PluginState, StateSavedOnAUserPresetComesBackUnderItsName)
         const auto actual = snapshotOf (target);
         expectSameValues (actual, snapshotOf (source));
         expectSameRecord (actual, { {}, 6, "My Own Thing", "User", "User preset saved from Sonivera.", juce::File(), false });
-        EXPECT_EQ (xmlTextOf (stateOf (target)), std::regex_replace (xmlTextOf (state), std::regex (" userPresetFile=\"[^\"]*\""), ""));
+        EXPECT_EQ (xmlTextOf (stateOf (target)), std::regex_replace (xmlTextOf (state), std::regex (" userPresetFile=\"[^\"]*\""), " userPresetFile=\"\""));
     }
 
     PresetManager::getUserPresetFolder().deleteRecursively();
@@ -364,10 +364,11 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
         { "a recorded file under a factory preset's name", { { "Mine.soniverapreset", presetFile (" presetName=\"Gravity Bass\" category=\"Bass\"") } },
           "Gravity Bass", "Mine.soniverapreset", 5, "Mine.soniverapreset", "Bass", "User preset loaded from disk." },
         { "a file named so that holds another preset", { { "Lost.soniverapreset", presetFile (" presetName=\"Found\"") } }, "Lost" },
-        // A file that cannot be read could be the preset's: then no other is taken for it.
-        { "a file that cannot be read beside the one with that name", { { "Broken.soniverapreset", "not a preset" },
-                                                                        { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
-          "Broken" },
+        { "a file that holds no preset beside the one with that name", { { "Broken.soniverapreset", "not a preset" },
+                                                                         { "Other.soniverapreset", presetFile (" presetName=\"Broken\" category=\"Fixed\"") } },
+          "Broken", nullptr, 3, "Other.soniverapreset", "Fixed", "User preset loaded from disk." },
+        // A state whose user preset had no file names none: no file is looked up for it.
+        { "a state that recorded no file", { { "Twin.soniverapreset", twin ("B") } }, "Twin", "" },
         { "the recorded file cannot be read now", { { "A copy.soniverapreset", "not a preset now" }, { "Twin.soniverapreset", twin ("B") } },
           "Twin", "A copy.soniverapreset" },
         // Files are read only as far as their names, so a file damaged after its name still names it.
@@ -408,7 +409,7 @@ TEST (PluginState, RestoredNameFindsTheFileHoldingThatPreset)
         expectSameValues (actual, snapshotOf (source));
         expectSameRecord (actual, { {}, c.index, juce::String (c.savedName), c.category, c.description, file, false });
         EXPECT_EQ (target.getCurrentProgram(), c.index);
-        EXPECT_EQ (xmlTextOf (stateOf (target)), withName (c.expectedFile));
+        EXPECT_EQ (xmlTextOf (stateOf (target)), withName (c.expectedFile != nullptr ? c.expectedFile : ""));
     }
 
     folder.deleteRecursively();

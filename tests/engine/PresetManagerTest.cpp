@@ -392,10 +392,12 @@ TEST_F (PresetManagerTest, SavesNeverWriteOverAFileWhileItsPresetIsChanging)
         EXPECT_EQ (bytesOf (first), firstBytes);
         EXPECT_EQ (bytesOf (second), secondBytes);
 
-        // Whatever the sound is now, it is saved as a file of its own, and a state taken meanwhile
-        // names no file.
-        EXPECT_EQ (stateBetween.find ("userPresetFile"), std::string::npos);
+        // Whatever the sound is now, it is saved as a file of its own; so is the sound of a state
+        // taken meanwhile, reopened.
         ASSERT_TRUE (p.presetManager.saveCurrentAsUserPreset());
+        CaldrinAudioProcessor reopened;
+        restore (reopened, stateBetween);
+        ASSERT_TRUE (reopened.presetManager.saveCurrentAsUserPreset());
         EXPECT_EQ (bytesOf (first), firstBytes);
         EXPECT_EQ (bytesOf (second), secondBytes);
 

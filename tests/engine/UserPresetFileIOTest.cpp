@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -38,6 +40,26 @@ void rewriteInPlaceKeepingTime (const juce::File& file, const std::string& bytes
     ASSERT_EQ (after.st_ino, before.st_ino);
     ASSERT_EQ (after.st_size, before.st_size);
 }
+
+// Makes every later open of this process fail with "too many open files" until destroyed, the
+// way a host with many plug-ins open can.
+struct TooManyOpenFiles
+{
+    TooManyOpenFiles()
+    {
+        getrlimit (RLIMIT_NOFILE, &previous);
+        const int lowestFree = ::dup (0);
+        ::close (lowestFree);
+        rlimit limit = previous;
+        limit.rlim_cur = (rlim_t) lowestFree;
+        active = lowestFree > 0 && setrlimit (RLIMIT_NOFILE, &limit) == 0;
+    }
+
+    ~TooManyOpenFiles() { setrlimit (RLIMIT_NOFILE, &previous); }
+
+    rlimit previous {};
+    bool active = false;
+};
 
 std::string presetDocument (const std::string& rootAttributes)
 {
@@ -182,10 +204,21 @@ TEST (UserPresetNameIndex, FindsWhatEachFileHoldsNow)
     EXPECT_EQ (filesNamed ("Kept"), none);
     EXPECT_EQ (filesNamed ("Gone"), found);
 
-    // A passing failure: unreadable for a moment, then as it was, at the same size and time.
+    // A passing failure: no preset for a moment, then as it was, at the same size and time.
     rewriteInPlaceKeepingTime (file, std::string (kept.size(), '?'));
-    EXPECT_FALSE (UserPresetNameIndex::findFilesNamed (files, "Kept").everyFileRead);
+    EXPECT_EQ (filesNamed ("Kept"), none);
     rewriteInPlaceKeepingTime (file, kept);
+    EXPECT_EQ (filesNamed ("Kept"), found);
+
+    // A file that cannot be opened for a moment (too many open files) could hold any name.
+    rewriteInPlaceKeepingTime (file, kept);
+    {
+        const TooManyOpenFiles limit;
+        ASSERT_TRUE (limit.active);
+        const auto result = UserPresetNameIndex::findFilesNamed (files, "Kept");
+        EXPECT_FALSE (result.everyFileRead);
+        EXPECT_TRUE (result.files.isEmpty());
+    }
     EXPECT_EQ (filesNamed ("Kept"), found);
 
     // A file gone since the folder was listed leaves nothing unknown.

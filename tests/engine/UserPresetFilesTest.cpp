@@ -449,6 +449,10 @@ void sessionNamingOutside (CaldrinAudioProcessor& processor, const char* recorde
     writeBytes (presetFolder().getChildFile ("Sub").getChildFile ("Mine.soniverapreset"), mineText.toStdString());
     writeBytes (presetFolder().getChildFile ("Mine.txt"), mineText.toStdString());
 
+    // JUCE reads a name that starts with '~' as a path of its own, relative to the working folder.
+    presetFolder().getParentDirectory().setAsCurrentWorkingDirectory();
+    writeBytes (juce::File (presetFolder().getParentDirectory().getFullPathName() + "/~Mine.soniverapreset"), mineText.toStdString());
+
     CaldrinAudioProcessor source;
     EXPECT_TRUE (source.presetManager.loadUserPresetFile (outside));
     const auto recordedName = juce::String (recorded).replace ("<outside>", outside.getFullPathName());
@@ -511,7 +515,7 @@ std::vector<Case> makeCases()
     // Recorded file names that try to leave the folder, or name what is not a preset file, are
     // ignored: no file in the folder holds "Mine", so the save makes one.
     for (const auto* recorded : { "../Mine.soniverapreset", "<outside>", "Sub/Mine.soniverapreset", "Sub\\Mine.soniverapreset",
-                                  "..", ".", "Mine.txt", "Mine\n.soniverapreset", "" })
+                                  "~Mine.soniverapreset", "..", ".", "Mine.txt", "Mine\n.soniverapreset", "" })
         cases.push_back ({ "recorded file name " + juce::String (recorded).quoted().toStdString(),
                            [recorded] (CaldrinAudioProcessor& p) { sessionNamingOutside (p, recorded); },
                            "Mine.soniverapreset", {} });
@@ -533,6 +537,8 @@ std::map<juce::String, std::string> bytesOfEveryFileBut (const juce::Array<juce:
 
 TEST_F (UserPresetFiles, SaveWritesOnlyOverThePresetOnScreen)
 {
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
     for (const auto& c : saving::makeCases())
     {
         SCOPED_TRACE (c.name);
@@ -571,6 +577,8 @@ TEST_F (UserPresetFiles, SaveWritesOnlyOverThePresetOnScreen)
                 << messages[0];
             EXPECT_TRUE (messages[0].contains (c.keptBecause)) << messages[0];
         }
+
+        workingFolder.setAsCurrentWorkingDirectory();
     }
 
     configFolder().getChildFile ("Orvel Audio Labs").deleteRecursively();
