@@ -506,15 +506,12 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! bareParameters && xml->getTagName() != "SoniveraState")
         return refuse ("its root element is neither SoniveraState nor " + parametersType);
 
-    const juce::XmlElement* parameterXml = nullptr;
+    const juce::XmlElement* parameterXml = bareParameters ? xml.get() : nullptr;
 
-    if (bareParameters)
-        parameterXml = xml.get();
-    else
-        for (const auto* child : xml->getChildIterator())
-            if (child->getTagName() == parametersType)
-                if (parameterXml == nullptr)
-                    parameterXml = child;
+    for (auto* child = bareParameters ? nullptr : xml->getFirstChildElement(); child != nullptr && parameterXml == nullptr;
+         child = child->getNextElement())
+        if (child->getTagName() == parametersType)
+            parameterXml = child;
 
     // The preset record alone would name one patch over the sound of another.
     if (parameterXml == nullptr)
@@ -546,7 +543,7 @@ void CaldrinAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     std::optional<juce::String> recordedFileName;
 
-    if (state.hasProperty ("userPresetFile"))
+    if (! bareParameters && state.hasProperty ("userPresetFile"))
         recordedFileName = state.getProperty ("userPresetFile").toString();
 
     // The record and the values change as one: a save meanwhile would pair one with the other.
